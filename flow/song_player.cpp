@@ -1,0 +1,3 @@
+#include "flow/stages.h"
+
+void PlaySong(std::string_view) {}

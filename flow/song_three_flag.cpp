@@ -1,0 +1,3 @@
+#include "flow/stages.h"
+
+std::uint8_t SongThreeFlag = 0;

@@ -1,0 +1,4 @@
+#include "pictures/pcx.h"
+
+Palette PcxPalette{};
+void InitPcxUnit() {}

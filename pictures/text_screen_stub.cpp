@@ -1,0 +1,3 @@
+#include "pictures/text_screen.h"
+
+const std::uint8_t* GlyphSource = nullptr;

@@ -1,0 +1,56 @@
+// DOS file handles over the host's files, as interrupt 21h offers them: open an existing file by
+// a name relative to the current directory, block reads that return the count, size, absolute
+// seek, end-of-file test and close. Failures come back as DOS error numbers. Files are only ever
+// read: an open for writing is granted read access, since nothing on the disk is written.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string_view>
+
+namespace pc {
+
+namespace dos_error {
+inline constexpr std::uint16_t none = 0;
+inline constexpr std::uint16_t file_not_found = 2;
+inline constexpr std::uint16_t path_not_found = 3;
+inline constexpr std::uint16_t too_many_open_files = 4;
+inline constexpr std::uint16_t access_denied = 5;
+inline constexpr std::uint16_t invalid_handle = 6;
+inline constexpr std::uint16_t not_enough_memory = 8;
+inline constexpr std::uint16_t invalid_access_code = 12;
+inline constexpr std::uint16_t seek_error = 25;
+inline constexpr std::uint16_t read_fault = 30;
+inline constexpr std::uint16_t disk_read_error = 100;
+}  // namespace dos_error
+
+class DosFiles {
+ public:
+  static constexpr int max_open = 15;  // FILES=20 less the five standard handles
+
+  explicit DosFiles(std::filesystem::path directory);
+
+  std::uint16_t open(std::string_view name, std::uint8_t mode, std::uint16_t& handle);
+  std::uint16_t read(std::uint16_t handle, void* buffer, std::uint16_t count,
+                     std::uint16_t& bytes_read);
+  std::uint16_t seek(std::uint16_t handle, std::uint32_t offset);
+  std::uint16_t size(std::uint16_t handle, std::uint32_t& bytes);
+  std::uint16_t eof(std::uint16_t handle, bool& at_end);
+  std::uint16_t close(std::uint16_t handle);
+
+  std::size_t open_count() const { return files_.size(); }
+  const std::filesystem::path& directory() const { return directory_; }
+
+ private:
+  struct OpenFile {
+    std::ifstream stream;
+    std::uint32_t size = 0;
+    std::uint32_t position = 0;
+  };
+  std::filesystem::path directory_;
+  std::map<std::uint16_t, OpenFile> files_;
+};
+
+}  // namespace pc

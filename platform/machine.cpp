@@ -1,0 +1,196 @@
+#include "platform/machine.h"
+
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+#include <iostream>
+
+namespace pc {
+
+namespace {
+thread_local Machine* bound_machine = nullptr;
+}  // namespace
+
+Machine::Machine(MachineConfig config)
+    : config_(std::move(config)),
+      clock_(config_.clock),
+      files_(config_.directory),
+      console_(vga_) {}
+
+std::ostream& Machine::out() {
+  return config_.standard_output != nullptr ? *config_.standard_output : std::cout;
+}
+
+void Machine::check_stop() {
+  if (stop_requested_.load(std::memory_order_acquire)) {
+    std::lock_guard lock(inbox_mutex_);
+    throw ProgramExit{stop_code_, true, stop_reason_};
+  }
+}
+
+void Machine::take_inbox() {
+  std::vector<KeyEvent> events;
+  {
+    std::lock_guard lock(inbox_mutex_);
+    events.swap(inbox_);
+  }
+  for (const KeyEvent& event : events) keyboard_.post(event);
+}
+
+void Machine::on_retrace(std::uint64_t retrace) {
+  for (RetraceObserver* observer : observers_) observer->on_retrace(retrace, vga_);
+}
+
+void Machine::advance_to(MachineTime t) {
+  check_stop();
+  if (config_.stop_at && t > *config_.stop_at) {
+    advance_to(*config_.stop_at);
+    throw ProgramExit{0, true, "the time limit was reached"};
+  }
+  take_inbox();
+  const bool real_time = clock_.mode() == ClockMode::real_time;
+  for (;;) {
+    const MachineTime retrace_time = VgaCard::retrace_start(next_retrace_);
+    const MachineTime next = std::min(retrace_time, keyboard_.next_event_time());
+    if (next > t) break;
+    if (real_time && clock_.now() < next) {
+      clock_.sleep_until(next);
+      take_inbox();
+      check_stop();
+      continue;  // woken early, or a key arrived: look again
+    }
+    clock_.sleep_until(next);
+    keyboard_.run_until(next);
+    if (next == retrace_time) {
+      for (TimedDevice* device : devices_) device->run_until(next);
+      on_retrace(next_retrace_++);
+    }
+  }
+  while (real_time && clock_.now() < t) {
+    clock_.sleep_until(t);
+    take_inbox();
+    check_stop();
+    if (keyboard_.next_event_time() <= clock_.now()) keyboard_.run_until(clock_.now());
+  }
+  clock_.sleep_until(t);
+  keyboard_.run_until(t);
+  for (TimedDevice* device : devices_) device->run_until(t);
+}
+
+std::uint8_t Machine::read_input_status() {
+  advance_to(now());
+  auto status = [this] {
+    // Bit 3: vertical retrace; bit 0: the display is not drawing, which holds then too.
+    return static_cast<std::uint8_t>(VgaCard::in_retrace(now()) ? 0x09 : 0x00);
+  };
+  std::uint8_t value = status();
+  if (last_status_ && *last_status_ == value) {
+    // The program is polling: skip the spin and wait for the edge it polls for.
+    advance_to(VgaCard::next_status_edge(now()));
+    value = status();
+  }
+  last_status_ = value;
+  return value;
+}
+
+void Machine::note_activity() { last_status_.reset(); }
+
+void Machine::charge_video_bytes(std::size_t bytes) {
+  // Keep the remainder in byte-nanoseconds so that many small moves add up exactly.
+  video_bytes_owed_ += static_cast<std::uint64_t>(bytes) * 1'000'000'000ULL;
+  const std::uint64_t ns = video_bytes_owed_ / config_.video_memory_bytes_per_second;
+  video_bytes_owed_ %= config_.video_memory_bytes_per_second;
+  if (ns > 0) spend(MachineTime(static_cast<std::int64_t>(ns)));
+}
+
+void Machine::wait_for_key() {
+  for (;;) {
+    advance_to(now());
+    if (keyboard_.has_key()) return;
+    if (clock_.mode() == ClockMode::virtual_time) {
+      const MachineTime next = keyboard_.next_event_time();
+      if (next == MachineTime::max()) {
+        if (config_.stop_when_out_of_keys) {
+          throw ProgramExit{0, true, "the program waits for a key and no key is left"};
+        }
+        advance_to(now() + VgaCard::retrace_start(1));
+      } else {
+        advance_to(next);
+      }
+    } else {
+      advance_to(VgaCard::retrace_start(next_retrace_));
+    }
+  }
+}
+
+std::uint32_t Machine::clock_seed() const {
+  // The DOS time of day, as the run-time's Randomize reads it: hours, minutes, seconds and
+  // hundredths packed into two words.
+  std::int64_t hundredths = 0;
+  if (clock_.mode() == ClockMode::virtual_time) {
+    hundredths = clock_.now().count() / 10'000'000;
+  } else {
+    const auto since_midnight = std::chrono::system_clock::now().time_since_epoch() %
+                                std::chrono::hours(24);
+    hundredths = std::chrono::duration_cast<std::chrono::milliseconds>(since_midnight).count() / 10;
+  }
+  const auto h = static_cast<std::uint32_t>(hundredths / 360000 % 24);
+  const auto m = static_cast<std::uint32_t>(hundredths / 6000 % 60);
+  const auto s = static_cast<std::uint32_t>(hundredths / 100 % 60);
+  const auto c = static_cast<std::uint32_t>(hundredths % 100);
+  return config_.random_seed_base + (((h << 8 | m) << 16) | (s << 8 | c));
+}
+
+void Machine::add_observer(RetraceObserver* observer) { observers_.push_back(observer); }
+void Machine::remove_observer(RetraceObserver* observer) {
+  observers_.erase(std::remove(observers_.begin(), observers_.end(), observer), observers_.end());
+}
+void Machine::add_device(TimedDevice* device) { devices_.push_back(device); }
+void Machine::remove_device(TimedDevice* device) {
+  devices_.erase(std::remove(devices_.begin(), devices_.end(), device), devices_.end());
+}
+
+void Machine::post_key(KeyEvent event) {
+  if (clock_.mode() == ClockMode::real_time) event.time = clock_.now();
+  {
+    std::lock_guard lock(inbox_mutex_);
+    inbox_.push_back(event);
+  }
+  clock_.wake();
+}
+
+void Machine::request_stop(int code, std::string reason) {
+  {
+    std::lock_guard lock(inbox_mutex_);
+    stop_code_ = code;
+    stop_reason_ = std::move(reason);
+  }
+  stop_requested_.store(true, std::memory_order_release);
+  clock_.wake();
+}
+
+MachineScope::MachineScope(Machine& machine) : previous_(bound_machine) {
+  bound_machine = &machine;
+}
+MachineScope::~MachineScope() { bound_machine = previous_; }
+
+Machine& CurrentMachine() {
+  if (bound_machine == nullptr) {
+    std::cerr << "tessaloop: no machine is bound to this thread\n";
+    std::abort();
+  }
+  return *bound_machine;
+}
+
+RunResult RunProgram(Machine& machine, void (*entry)()) {
+  MachineScope scope(machine);
+  try {
+    entry();
+    return {};
+  } catch (const ProgramExit& exit) {
+    machine.out().flush();
+    return {exit.code, exit.by_host, exit.reason};
+  }
+}
+
+}  // namespace pc

@@ -1,0 +1,155 @@
+// The emulated PC: one clock, the VGA card, the keyboard, DOS files, the heap and the text
+// console, and the time-driven devices (the sound kit) that follow machine time. The music disk
+// reaches it through platform/pc.h on the thread that a MachineScope binds; hosts drive it from
+// outside (keys, stop requests, frames).
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <iosfwd>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/dos_files.h"
+#include "platform/heap.h"
+#include "platform/keyboard.h"
+#include "platform/text_console.h"
+#include "platform/vga_card.h"
+
+namespace pc {
+
+struct MachineConfig {
+  ClockMode clock = ClockMode::virtual_time;
+  std::filesystem::path directory = ".";
+  bool coprocessor = true;
+  std::ostream* standard_output = nullptr;  // std::cout when null
+  // Bytes a second moved to or from video memory: a period 16-bit ISA VGA card.
+  std::uint32_t video_memory_bytes_per_second = 8'000'000;
+  // Virtual time: the run stops here (a host limit, not the program's own end).
+  std::optional<MachineTime> stop_at;
+  // Virtual time: a key wait with no scripted key left ends the run instead of waiting forever.
+  bool stop_when_out_of_keys = true;
+  std::uint32_t random_seed_base = 0;
+};
+
+// Thrown to end the program: by Halt and RunError, or by the host (a stop request, the end of a
+// scripted run). It unwinds the program's thread to RunProgram.
+struct ProgramExit {
+  int code = 0;
+  bool by_host = false;
+  std::string reason;
+};
+
+// Told at the start of every retrace; scans out the frame if it wants one.
+class RetraceObserver {
+ public:
+  virtual ~RetraceObserver() = default;
+  virtual void on_retrace(std::uint64_t retrace, const VgaCard& card) = 0;
+};
+
+// A device that runs along with machine time (the sound kit's renderer in virtual time).
+class TimedDevice {
+ public:
+  virtual ~TimedDevice() = default;
+  virtual void run_until(MachineTime t) = 0;
+};
+
+class Machine {
+ public:
+  explicit Machine(MachineConfig config = {});
+  Machine(const Machine&) = delete;
+  Machine& operator=(const Machine&) = delete;
+
+  const MachineConfig& config() const { return config_; }
+  Clock& clock() { return clock_; }
+  VgaCard& vga() { return vga_; }
+  Keyboard& keyboard() { return keyboard_; }
+  Heap& heap() { return heap_; }
+  DosFiles& files() { return files_; }
+  TextConsole& console() { return console_; }
+  std::ostream& out();
+
+  MachineTime now() const { return clock_.now(); }
+  // The wait point: time passes to t, with every retrace, key event and device step on the way.
+  void advance_to(MachineTime t);
+  void spend(MachineTime duration) { advance_to(now() + duration); }
+  // Port 3DAh. A read that would repeat the previous read's value first waits for the change.
+  std::uint8_t read_input_status();
+  // Any program action other than a status read: the next status read is not a repeat.
+  void note_activity();
+  // Charges the time of moving `bytes` to or from video memory.
+  void charge_video_bytes(std::size_t bytes);
+  // Waits until the BIOS buffer holds a key.
+  void wait_for_key();
+  // The next value of the run-time's random generator's seed source (the clock).
+  std::uint32_t clock_seed() const;
+  std::uint32_t& random_seed() { return random_seed_; }
+  std::uint8_t& pending_scan_code() { return pending_scan_code_; }
+  bool& has_pending_scan_code() { return has_pending_scan_code_; }
+
+  void add_observer(RetraceObserver* observer);
+  void remove_observer(RetraceObserver* observer);
+  void add_device(TimedDevice* device);
+  void remove_device(TimedDevice* device);
+
+  // Host side, callable from any thread.
+  void post_key(KeyEvent event);  // real time: stamped on arrival
+  void request_stop(int code, std::string reason);
+
+ private:
+  void take_inbox();
+  void check_stop();
+  void on_retrace(std::uint64_t retrace);
+
+  MachineConfig config_;
+  Clock clock_;
+  VgaCard vga_;
+  Keyboard keyboard_;
+  Heap heap_;
+  DosFiles files_;
+  TextConsole console_;
+  std::vector<RetraceObserver*> observers_;
+  std::vector<TimedDevice*> devices_;
+  std::uint64_t next_retrace_ = 1;
+  std::optional<std::uint8_t> last_status_;
+  std::uint64_t video_bytes_owed_ = 0;  // in bytes x 1e9 / rate remainder units
+  std::uint32_t random_seed_ = 0;
+  std::uint8_t pending_scan_code_ = 0;
+  bool has_pending_scan_code_ = false;
+
+  std::mutex inbox_mutex_;
+  std::vector<KeyEvent> inbox_;
+  std::atomic<bool> stop_requested_{false};
+  int stop_code_ = 0;
+  std::string stop_reason_;
+};
+
+// Binds a machine to the current thread for platform/pc.h.
+class MachineScope {
+ public:
+  explicit MachineScope(Machine& machine);
+  ~MachineScope();
+  MachineScope(const MachineScope&) = delete;
+  MachineScope& operator=(const MachineScope&) = delete;
+
+ private:
+  Machine* previous_;
+};
+
+Machine& CurrentMachine();
+
+// Runs `entry` on this thread with the machine bound and returns the exit code: the program's
+// own, or the host's when it stopped the run.
+struct RunResult {
+  int exit_code = 0;
+  bool by_host = false;
+  std::string reason;
+};
+RunResult RunProgram(Machine& machine, void (*entry)());
+
+}  // namespace pc

@@ -1,0 +1,35 @@
+// tessaloop: the Tessaloop Music Disk on its own emulated PC.
+#include <cstring>
+#include <iostream>
+
+#include "flow/music_disk.h"
+#include "platform/machine.h"
+
+namespace {
+
+void PrintUsage() {
+  std::cout << "Usage: tessaloop [--help] [--version]\n"
+               "Plays the Tessaloop Music Disk from the data files in the current directory.\n";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--help") == 0) {
+      PrintUsage();
+      return 0;
+    }
+    if (std::strcmp(argv[i], "--version") == 0) {
+      std::cout << "tessaloop " << TESSALOOP_VERSION << "\n";
+      return 0;
+    }
+    std::cerr << "tessaloop: unknown option " << argv[i] << "\n";
+    PrintUsage();
+    return 64;
+  }
+  pc::MachineConfig config;
+  config.clock = pc::ClockMode::real_time;
+  pc::Machine machine(config);
+  return pc::RunProgram(machine, MusicDisk).exit_code;
+}

@@ -1,0 +1,3 @@
+#include "tools/lib/demo_disk.h"
+
+void tools::WriteDemoPictures(const std::filesystem::path&) {}

@@ -1,0 +1,3 @@
+#include "tools/lib/demo_disk.h"
+
+void tools::WriteDriverFiles(const std::filesystem::path&) {}

@@ -1,0 +1,3 @@
+#include "vga/fades.h"
+
+void FadeToBlack() {}

@@ -1,0 +1,3 @@
+#include "vga/screen.h"
+
+void SetVideoMode(std::uint8_t) {}
