@@ -1,3 +1,0 @@
-#include "vga/screen.h"
-
-void SetVideoMode(std::uint8_t) {}
