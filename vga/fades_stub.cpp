@@ -1,3 +1,0 @@
-#include "vga/fades.h"
-
-void FadeToBlack() {}
