@@ -15,7 +15,10 @@ Machine::Machine(MachineConfig config)
     : config_(std::move(config)),
       clock_(config_.clock),
       files_(config_.directory),
-      console_(vga_) {}
+      console_(vga_),
+      sound_(config_.audio, files_, clock_) {
+  add_device(&sound_);
+}
 
 std::ostream& Machine::out() {
   return config_.standard_output != nullptr ? *config_.standard_output : std::cout;

@@ -18,6 +18,7 @@
 #include "platform/dos_files.h"
 #include "platform/heap.h"
 #include "platform/keyboard.h"
+#include "platform/sound_kit.h"
 #include "platform/text_console.h"
 #include "platform/vga_card.h"
 
@@ -35,6 +36,9 @@ struct MachineConfig {
   // Virtual time: a key wait with no scripted key left ends the run instead of waiting forever.
   bool stop_when_out_of_keys = true;
   std::uint32_t random_seed_base = 0;
+  // Where the sound card plays: the capture (keeps every frame, follows machine time) or the
+  // host's audio device through SDL (real time).
+  AudioBackend audio = AudioBackend::capture;
 };
 
 // Thrown to end the program: by Halt and RunError, or by the host (a stop request, the end of a
@@ -52,13 +56,6 @@ class RetraceObserver {
   virtual void on_retrace(std::uint64_t retrace, const VgaCard& card) = 0;
 };
 
-// A device that runs along with machine time (the sound kit's renderer in virtual time).
-class TimedDevice {
- public:
-  virtual ~TimedDevice() = default;
-  virtual void run_until(MachineTime t) = 0;
-};
-
 class Machine {
  public:
   explicit Machine(MachineConfig config = {});
@@ -72,6 +69,7 @@ class Machine {
   Heap& heap() { return heap_; }
   DosFiles& files() { return files_; }
   TextConsole& console() { return console_; }
+  SoundKit& sound() { return sound_; }
   std::ostream& out();
 
   MachineTime now() const { return clock_.now(); }
@@ -113,6 +111,7 @@ class Machine {
   Heap heap_;
   DosFiles files_;
   TextConsole console_;
+  SoundKit sound_;
   std::vector<RetraceObserver*> observers_;
   std::vector<TimedDevice*> devices_;
   std::uint64_t next_retrace_ = 1;

@@ -1,0 +1,382 @@
+// The sound kit as the disk uses it: driver files, modules loaded from open files, background
+// playback into the headless capture, channel muting and the play-once mode.
+#include <gtest/gtest.h>
+#include <xmp.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/driver_file.h"
+#include "platform/machine.h"
+#include "platform/pc.h"
+#include "sound/sound_engine.h"
+#include "tools/lib/demo_disk.h"
+
+namespace {
+
+using std::chrono::milliseconds;
+using Bytes = std::vector<std::uint8_t>;
+
+void Put16(Bytes& out, std::size_t at, std::uint16_t v) {
+  out[at] = static_cast<std::uint8_t>(v);
+  out[at + 1] = static_cast<std::uint8_t>(v >> 8);
+}
+void Put32(Bytes& out, std::size_t at, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) out[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+// A two-channel tune of one eight-row pattern: a looped square wave, C-4 hard left on channel 0
+// and G-4 hard right on channel 1, then a pattern break: just under a second a pass.
+Bytes SquareTune() {
+  Bytes gdm(157, 0);
+  std::copy_n("GDM\xFE", 4, gdm.begin());
+  std::copy_n("Square tune", 11, gdm.begin() + 4);
+  std::copy_n("\x0D\x0A\x1AGMFS\x01\x00", 9, gdm.begin() + 68);
+  std::fill(gdm.begin() + 81, gdm.begin() + 113, 255);
+  gdm[81] = 0;
+  gdm[82] = 15;
+  gdm[113] = 64;       // master volume
+  gdm[114] = 6;        // speed
+  gdm[115] = 125;      // tempo
+  Put16(gdm, 116, 3);  // played by Scream Tracker rules
+  Put32(gdm, 118, 157);
+  gdm.push_back(0);  // the order list: pattern 0
+  Put32(gdm, 123, 158);
+  const Bytes rows = {0x20, 65,   1,    0x21, 72, 1, 0,  // row 0: both notes
+                      0,    0,    0,    0,    0,  0,     // rows 1 to 6
+                      0x40, 0x0D, 0x00, 0};              // row 7: pattern break
+  gdm.push_back(static_cast<std::uint8_t>(rows.size() + 2));
+  gdm.push_back(0);
+  gdm.insert(gdm.end(), rows.begin(), rows.end());
+  const std::uint32_t sample_length = 256;
+  Put32(gdm, 128, static_cast<std::uint32_t>(gdm.size()));
+  Bytes header(62, 0);
+  std::copy_n("square", 6, header.begin());
+  Put32(header, 45, sample_length);
+  Put32(header, 49, 0);
+  Put32(header, 53, sample_length);
+  header[57] = 0x01 | 0x04;  // looped, default volume valid
+  Put16(header, 58, 8363);
+  header[60] = 64;
+  header[61] = 255;
+  gdm.insert(gdm.end(), header.begin(), header.end());
+  Put32(gdm, 132, static_cast<std::uint32_t>(gdm.size()));
+  for (std::uint32_t i = 0; i < sample_length; ++i) gdm.push_back((i / 16) % 2 ? 0x40 : 0xC0);
+  Put32(gdm, 137, static_cast<std::uint32_t>(gdm.size()));  // an empty song message
+  return gdm;
+}
+
+void WriteFile(const std::filesystem::path& path, const Bytes& bytes) {
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  file.write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
+}
+
+class SoundKitTest : public ::testing::Test {
+ protected:
+  SoundKitTest() : directory_(MakeDirectory()), machine_(Config()), scope_(machine_) {}
+
+  static std::filesystem::path MakeDirectory() {
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::filesystem::path dir = std::filesystem::path(TESSALOOP_BINARY_DIR) / "sound_kit_test" /
+                                (std::string(test->test_suite_name()) + "." + test->name());
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    tools::WriteDriverFiles(dir);
+    WriteFile(dir / "tune.gdm", SquareTune());
+    return dir;
+  }
+  pc::MachineConfig Config() {
+    pc::MachineConfig config;
+    config.directory = directory_;
+    return config;
+  }
+
+  std::uint16_t LoadDriver(std::string_view name) {
+    std::uint16_t port = 0xFFFF;
+    std::uint8_t irq = 0xFF;
+    std::uint8_t dma = 0xFF;
+    return LoadSoundDriver(name, 0, 45, 4096, port, irq, dma);
+  }
+  // Opens, loads and closes at once, as the song player does.
+  std::uint16_t LoadSong(std::string_view name, std::uint32_t position = 0) {
+    std::uint16_t handle = 0;
+    EXPECT_EQ(pc::DosOpen(name, pc::open_read_write, handle), 0);
+    std::uint16_t ems = EmsInstalled() ? 1 : 0;
+    const std::uint16_t result = LoadSongModule(handle, position, ems, header_.data());
+    EXPECT_EQ(pc::DosClose(handle), 0);
+    return result;
+  }
+  const pc::CaptureOutput& Capture() { return *machine_.sound().capture(); }
+  // Root mean square of one channel of the capture between two machine times.
+  double Level(pc::MachineTime from, pc::MachineTime to, int channel = 0) {
+    const pc::CaptureOutput& capture = Capture();
+    double sum = 0;
+    const std::size_t first = capture.frame_at(from);
+    const std::size_t last = std::min(capture.frame_at(to), capture.frame_count());
+    for (std::size_t f = first; f < last; ++f) sum += std::pow(capture.sample(f, channel), 2);
+    return last > first ? std::sqrt(sum / static_cast<double>(last - first)) : 0.0;
+  }
+  // Plays `length` and gives the level of every channel over it.
+  std::vector<double> PlayFor(milliseconds length) {
+    const pc::MachineTime start = machine_.now();
+    machine_.spend(length);
+    std::vector<double> levels;
+    for (int c = 0; c < Capture().format().channels; ++c)
+      levels.push_back(Level(start, machine_.now(), c));
+    return levels;
+  }
+
+  std::filesystem::path directory_;
+  pc::Machine machine_;
+  pc::MachineScope scope_;
+  std::array<std::uint8_t, 157> header_{};
+};
+
+TEST_F(SoundKitTest, DriverFileResults) {
+  const pc::DriverFileBytes good = pc::EncodeDriverFile(pc::card_drivers[4].format);
+  auto with = [&](std::size_t at, std::uint8_t value) {
+    Bytes bytes(good.begin(), good.end());
+    bytes[at] = value;
+    return bytes;
+  };
+  WriteFile(directory_ / "magic.mse", with(0, 'X'));
+  WriteFile(directory_ / "version.mse", with(4, 2));
+  WriteFile(directory_ / "channels.mse", with(5, 3));
+  WriteFile(directory_ / "bits.mse", with(6, 12));
+  WriteFile(directory_ / "interp.mse", with(7, 9));
+  WriteFile(directory_ / "rate.mse", with(10, 0x10));  // over a megahertz
+  WriteFile(directory_ / "reserved.mse", with(15, 1));
+  WriteFile(directory_ / "short.mse", Bytes(good.begin(), good.end() - 1));
+  Bytes long_file(good.begin(), good.end());
+  long_file.push_back(0);
+  WriteFile(directory_ / "long.mse", long_file);
+  WriteFile(directory_ / "empty.mse", {});
+  std::filesystem::create_directory(directory_ / "folder.mse");
+  const struct {
+    const char* file;
+    std::uint16_t result;
+  } cases[] = {
+      {"sb16.mse", 0},   {"SB16.MSE", 0},    {"missing.mse", 2},  {"nowhere/sb16.mse", 3},
+      {"folder.mse", 5}, {"magic.mse", 10},  {"version.mse", 10}, {"channels.mse", 10},
+      {"bits.mse", 10},  {"interp.mse", 10}, {"rate.mse", 10},    {"reserved.mse", 10},
+      {"short.mse", 10}, {"long.mse", 10},   {"empty.mse", 10},   {"", 2},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(LoadDriver(c.file), c.result) << c.file;
+    EXPECT_EQ(machine_.sound().driver_loaded(), c.result == 0) << c.file;
+    EXPECT_EQ(machine_.files().open_count(), 0u) << c.file;
+    FreeSoundDriver();
+  }
+}
+
+TEST_F(SoundKitTest, EachCardPlaysInItsOwnFormat) {
+  for (const pc::CardDriver& card : pc::card_drivers) {
+    ASSERT_EQ(LoadDriver(card.file_name), 0) << card.file_name;
+    const pc::AudioFormat& out = machine_.sound().output_format();
+    EXPECT_EQ(out.rate_hz, std::min<std::uint32_t>(45000, card.format.rate_hz)) << card.file_name;
+    EXPECT_EQ(out.channels, card.format.channels) << card.file_name;
+    EXPECT_EQ(out.bits, card.format.bits) << card.file_name;
+    EXPECT_EQ(out.buffer_frames * out.frame_bytes(), 16u * 256) << card.file_name;
+    EXPECT_EQ(Capture().format().rate_hz, out.rate_hz);
+    FreeSoundDriver();
+  }
+}
+
+TEST_F(SoundKitTest, DriverFormatRoundTrips) {
+  for (const pc::CardDriver& card : pc::card_drivers) {
+    const pc::DriverFileBytes bytes = pc::EncodeDriverFile(card.format);
+    EXPECT_EQ(pc::DecodeDriverFile(bytes), card.format) << card.file_name;
+  }
+}
+
+TEST_F(SoundKitTest, ModuleComesFromTheOpenHandleAndItsHeaderIsCopied) {
+  const Bytes tune = SquareTune();
+  Bytes padded(100, 0xAA);
+  padded.insert(padded.end(), tune.begin(), tune.end());
+  WriteFile(directory_ / "padded.gdm", padded);
+  ASSERT_EQ(LoadDriver("sb16.mse"), 0);
+  for (const auto& [file, position] : {std::pair{"tune.gdm", 0u}, std::pair{"padded.gdm", 100u}}) {
+    header_.fill(0x55);
+    ASSERT_EQ(LoadSong(file, position), 0) << file;
+    EXPECT_TRUE(std::equal(header_.begin(), header_.end(), tune.begin())) << file;
+    EXPECT_EQ(machine_.files().open_count(), 0u);
+    // The file is closed already: the music still plays from what the kit read.
+    OpenOutput(2, 0);
+    StartSong();
+    EXPECT_GT(PlayFor(milliseconds(200))[0], 1000.0) << file;
+    StopSong();
+    CloseOutput();
+    FreeSongModule();
+  }
+}
+
+TEST_F(SoundKitTest, SoundStartsWithStartSongAndEndsWithStopSong) {
+  for (const char* card : {"sb16.mse", "sb1x.mse"}) {
+    ASSERT_EQ(LoadDriver(card), 0);
+    ASSERT_EQ(LoadSong("tune.gdm"), 0);
+    OpenOutput(2, 0);
+    machine_.spend(milliseconds(100));
+    EXPECT_EQ(PlayFor(milliseconds(100))[0], 0.0) << card << ": silent before StartSong";
+    const pc::MachineTime start = machine_.now();
+    StartSong();
+    EXPECT_GT(PlayFor(milliseconds(300))[0], 1000.0) << card;
+    StopSong();
+    const pc::MachineTime stop = machine_.now();
+    EXPECT_EQ(PlayFor(milliseconds(300))[0], 0.0) << card << ": silent after StopSong";
+    // Sample-exact: the capture holds every frame up to the machine's time, from time 0.
+    EXPECT_EQ(Capture().frame_count(), Capture().frame_at(machine_.now())) << card;
+    EXPECT_GT(Level(start, start + milliseconds(20)), 1000.0) << card;
+    EXPECT_GT(Level(stop - milliseconds(20), stop), 1000.0) << card;
+    CloseOutput();
+    FreeSongModule();
+    FreeSoundDriver();
+  }
+}
+
+TEST_F(SoundKitTest, ChannelsFromTheOpenedCountOnAreMuted) {
+  ASSERT_EQ(LoadDriver("sb16.mse"), 0);
+  const struct {
+    std::uint16_t channels;
+    bool left;
+    bool right;
+  } cases[] = {{0, false, false}, {1, true, false}, {2, true, true}, {32, true, true}};
+  for (const auto& c : cases) {
+    ASSERT_EQ(LoadSong("tune.gdm"), 0);
+    OpenOutput(c.channels, 0);
+    StartSong();
+    const std::vector<double> level = PlayFor(milliseconds(300));
+    const double loud = std::max({level[0], level[1], 1.0});
+    EXPECT_EQ(level[0] > loud / 4, c.left) << c.channels << " channels";
+    EXPECT_EQ(level[1] > loud / 4, c.right) << c.channels << " channels";
+    StopSong();
+    CloseOutput();
+    FreeSongModule();
+  }
+}
+
+TEST_F(SoundKitTest, ControlFivePlaysTheNextSongOnceAndSixLoopsAgain) {
+  ASSERT_EQ(LoadDriver("sb16.mse"), 0);
+  EXPECT_EQ(EngineControl(7), pc::play_looping);  // other codes change nothing
+  const struct {
+    std::uint8_t code;
+    std::uint8_t value;
+    bool sounds_after_the_pass;
+  } cases[] = {{5, pc::play_once, false}, {7, pc::play_once, false}, {6, pc::play_looping, true}};
+  for (const auto& c : cases) {
+    ASSERT_EQ(LoadSong("tune.gdm"), 0);
+    OpenOutput(2, 0);
+    EXPECT_EQ(EngineControl(c.code), c.value);
+    StartSong();
+    EXPECT_GT(PlayFor(milliseconds(500))[0], 1000.0);
+    machine_.spend(milliseconds(700));  // the tune's one pass lasts 0.96 s
+    EXPECT_EQ(PlayFor(milliseconds(1500))[0] > 1000.0, c.sounds_after_the_pass) << int{c.code};
+    StopSong();
+    CloseOutput();
+    FreeSongModule();
+  }
+}
+
+TEST_F(SoundKitTest, TheSongLifecycleRunsTwiceInARow) {
+  ASSERT_EQ(LoadDriver("gus.mse"), 0);
+  for (int song = 0; song < 2; ++song) {
+    std::uint16_t ems = EmsInstalled() ? 1 : 0;
+    EXPECT_EQ(ems, 1);
+    std::uint16_t handle = 0;
+    ASSERT_EQ(pc::DosOpen("tune.gdm", pc::open_read_write, handle), 0);
+    EXPECT_EQ(LoadSongModule(handle, 0, ems, header_.data()), 0);
+    EXPECT_EQ(pc::DosClose(handle), 0);
+    int channels = 0;
+    for (int i = 81; i < 113; ++i) channels += header_[i] != 255;
+    EXPECT_EQ(channels, 2);
+    EXPECT_EQ(OpenOutput(static_cast<std::uint16_t>(channels), 0), 0);
+    StartSong();
+    EXPECT_GT(PlayFor(milliseconds(400))[0], 1000.0) << "song " << song;
+    EngineControl(6);
+    StopSong();
+    CloseOutput();
+    FreeSongModule();
+    EXPECT_EQ(PlayFor(milliseconds(200))[0], 0.0) << "song " << song;
+  }
+  FreeSoundDriver();
+  FreeSoundDriver();  // nothing loaded: nothing to do
+  const std::size_t frames = Capture().frame_count();
+  machine_.spend(milliseconds(100));
+  EXPECT_EQ(Capture().frame_count(), frames) << "the card is off";
+}
+
+TEST_F(SoundKitTest, AModuleThePlayerRejectsPlaysSilence) {
+  Bytes junk = SquareTune();
+  junk[0] = 'X';
+  WriteFile(directory_ / "junk.gdm", junk);
+  WriteFile(directory_ / "tiny.gdm", {1, 2, 3});
+  ASSERT_EQ(LoadDriver("sbpro.mse"), 0);
+  for (const char* file : {"junk.gdm", "tiny.gdm"}) {
+    header_.fill(0x55);
+    EXPECT_NE(LoadSong(file), 0) << file;
+    EXPECT_EQ(header_[0], file == std::string("tiny.gdm") ? 1 : 'X') << file;
+    OpenOutput(2, 0);
+    EngineControl(5);
+    StartSong();
+    EXPECT_EQ(PlayFor(milliseconds(200))[0], 0.0) << file;
+    EngineControl(6);
+    StopSong();
+    CloseOutput();
+    FreeSongModule();
+  }
+  EXPECT_EQ(LoadSong("tune.gdm"), 0) << "a good module still loads after a bad one";
+}
+
+TEST_F(SoundKitTest, OperationsWithoutADriverDoNothing) {
+  EXPECT_EQ(LoadSong("tune.gdm"), pc::kit_result::no_driver);
+  EXPECT_NE(OpenOutput(2, 0), 0);
+  StartSong();
+  machine_.spend(milliseconds(50));
+  StopSong();
+  CloseOutput();
+  FreeSongModule();
+  FreeSoundDriver();
+  EXPECT_EQ(machine_.sound().capture(), nullptr);
+}
+
+TEST_F(SoundKitTest, TheTestTuneLoadsInLibxmpToo) {
+  xmp_context context = xmp_create_context();
+  const std::string path = (directory_ / "tune.gdm").string();
+  ASSERT_EQ(xmp_load_module(context, path.c_str()), 0);
+  xmp_module_info info{};
+  xmp_get_module_info(context, &info);
+  EXPECT_EQ(info.mod->chn, 2);
+  EXPECT_EQ(info.mod->pat, 1);
+  EXPECT_EQ(info.mod->len, 1);
+  EXPECT_EQ(info.mod->smp, 1);
+  xmp_release_module(context);
+  xmp_free_context(context);
+}
+
+TEST(SoundKitDevice, AnOutputThatCannotOpenGivesTheStartUpCode) {
+  ::setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+  const std::filesystem::path dir =
+      std::filesystem::path(TESSALOOP_BINARY_DIR) / "sound_kit_test" / "no_device";
+  std::filesystem::create_directories(dir);
+  tools::WriteDriverFiles(dir);
+  WriteFile(dir / "tune.gdm", SquareTune());
+  pc::MachineConfig config;
+  config.directory = dir;
+  config.audio = pc::AudioBackend::sdl;
+  pc::Machine machine(config);
+  pc::MachineScope scope(machine);
+  std::uint16_t port = 0xFFFF;
+  std::uint8_t irq = 0xFF, dma = 0xFF;
+  EXPECT_EQ(LoadSoundDriver("sb16.mse", 0, 45, 4096, port, irq, dma),
+            pc::kit_result::output_failed);
+  EXPECT_FALSE(machine.sound().output_error().empty());
+  EXPECT_FALSE(machine.sound().driver_loaded());
+  FreeSoundDriver();
+}
+
+}  // namespace
