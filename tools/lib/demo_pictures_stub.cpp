@@ -1,3 +1,0 @@
-#include "tools/lib/demo_disk.h"
-
-void tools::WriteDemoPictures(const std::filesystem::path&) {}

@@ -1,0 +1,86 @@
+// tessa01.dat: the disk's title over a dusk sky and a chequered floor running to the horizon.
+#include <cmath>
+
+#include "tools/lib/bitmap_font.h"
+#include "tools/lib/colour_ramp.h"
+#include "tools/lib/demo_pictures.h"
+#include "tools/lib/lit_layers.h"
+#include "tools/lib/mask_shapes.h"
+
+namespace tools {
+namespace {
+
+constexpr Ramp kSky{0, 63};
+constexpr Ramp kGold{64, 127};
+constexpr Ramp kIce{128, 191};
+constexpr Ramp kFloor{192, 255};
+constexpr int kHorizon = 134;
+
+void PaintPalette(DacPalette& palette) {
+  PaintRamp(palette, kSky.first, kSky.last,
+            {{0.0f, 0, 0, 0}, {0.4f, 4, 0, 12}, {0.75f, 12, 2, 22}, {1.0f, 24, 6, 26}});
+  PaintRamp(palette, kGold.first, kGold.last,
+            {{0.0f, 10, 2, 0},
+             {0.3f, 40, 10, 0},
+             {0.6f, 63, 36, 0},
+             {0.85f, 63, 58, 20},
+             {1.0f, 63, 63, 63}});
+  PaintRamp(palette, kIce.first, kIce.last,
+            {{0.0f, 0, 6, 12}, {0.35f, 0, 28, 42}, {0.7f, 20, 52, 63}, {1.0f, 63, 63, 63}});
+  PaintRamp(palette, kFloor.first, kFloor.last,
+            {{0.0f, 0, 0, 0}, {0.4f, 14, 0, 20}, {0.75f, 36, 4, 42}, {1.0f, 52, 20, 56}});
+}
+
+void PaintSky(IndexedPicture& picture) {
+  for (int y = 0; y < kHorizon; ++y) {
+    const float t = static_cast<float>(y) / kHorizon;
+    for (int x = 0; x < picture.width; ++x) {
+      picture.at(x, y) = RampIndex(t * t, x, y, kSky.first, kSky.last);
+    }
+  }
+}
+
+// A chequerboard seen in perspective, fading into the dusk near the horizon.
+void PaintFloor(IndexedPicture& picture) {
+  for (int y = kHorizon; y < picture.height; ++y) {
+    const float depth = 900.0f / static_cast<float>(y - kHorizon + 6);
+    const float near = 1.0f - std::exp(-static_cast<float>(y - kHorizon) / 22.0f);
+    for (int x = 0; x < picture.width; ++x) {
+      const float across = (static_cast<float>(x) - 160.0f) * depth / 160.0f;
+      const bool light = (static_cast<int>(std::floor(across / 12.0f)) +
+                          static_cast<int>(std::floor(depth / 12.0f))) &
+                         1;
+      const float level = (light ? 0.95f : 0.45f) * near;
+      picture.at(x, y) = RampIndex(level, x, y, kFloor.first, kFloor.last);
+    }
+  }
+}
+
+void PaintWords(IndexedPicture& picture, std::string_view text, int top, int scale, Ramp ramp,
+                Gradient gradient) {
+  Plane blocky(picture.width, picture.height);
+  DrawTextCentred(blocky, text, 160, top, scale);
+  const Plane word = Rounded(blocky, 2, 0.3f);
+  PaintShadow(picture, word, 4, 4, 0);
+  PaintOutline(picture, word, 2.0f, 0);
+  PaintLit(picture, {.mask = &word,
+                     .style = {.bevel_px = 4.0f},
+                     .ramp = ramp,
+                     .top = top,
+                     .bottom = top + kFontCapRows * scale,
+                     .gradient = gradient});
+}
+
+}  // namespace
+
+IndexedPicture DrawTitle() {
+  IndexedPicture picture;
+  PaintPalette(picture.palette);
+  PaintSky(picture);
+  PaintFloor(picture);
+  PaintWords(picture, "TESSALOOP", 28, 5, kGold, ChromeGradient);
+  PaintWords(picture, "MUSIC DISK", 84, 4, kIce, GlowGradient);
+  return picture;
+}
+
+}  // namespace tools
