@@ -1,4 +1,0 @@
-#include "pictures/pcx.h"
-
-Palette PcxPalette{};
-void InitPcxUnit() {}
