@@ -22,4 +22,13 @@ bool Heap::give_back(const void* block, std::uint32_t size) {
   return true;
 }
 
+const std::uint8_t* Heap::segment_holding(const void* p) const {
+  const auto at = reinterpret_cast<std::uintptr_t>(p);
+  auto it = blocks_.upper_bound(static_cast<const std::uint8_t*>(p));
+  if (it == blocks_.begin()) return nullptr;
+  --it;
+  const auto start = reinterpret_cast<std::uintptr_t>(it->first);
+  return at - start < segment_bytes ? it->first : nullptr;
+}
+
 }  // namespace pc

@@ -20,6 +20,9 @@ class Heap {
   // False when `block` was not handed out, or with another size.
   bool give_back(const void* block, std::uint32_t size);
 
+  // The start of the segment that backs the block holding p, or nullptr.
+  const std::uint8_t* segment_holding(const void* p) const;
+
   std::uint32_t used() const { return used_; }
   std::uint32_t peak() const { return peak_; }
   std::size_t blocks() const { return blocks_.size(); }

@@ -41,7 +41,14 @@ void Machine::take_inbox() {
 }
 
 void Machine::on_retrace(std::uint64_t retrace) {
-  for (RetraceObserver* observer : observers_) observer->on_retrace(retrace, vga_);
+  if (observers_.empty()) return;
+  scanout_.update(vga_, retrace);
+  // A copy: an observer may remove itself (or another) while being told.
+  const std::vector<RetraceObserver*> observers = observers_;
+  for (RetraceObserver* observer : observers) {
+    observer->on_retrace(retrace, vga_);
+    observer->on_frame(scanout_.frame());
+  }
 }
 
 void Machine::advance_to(MachineTime t) {
@@ -87,16 +94,20 @@ std::uint8_t Machine::read_input_status() {
     return static_cast<std::uint8_t>(VgaCard::in_retrace(now()) ? 0x09 : 0x00);
   };
   std::uint8_t value = status();
-  if (last_status_ && *last_status_ == value) {
+  if (last_status_ && *last_status_ == value && status_repeats_ >= 2) {
     // The program is polling: skip the spin and wait for the edge it polls for.
     advance_to(VgaCard::next_status_edge(now()));
     value = status();
   }
+  status_repeats_ = last_status_ && *last_status_ == value ? status_repeats_ + 1 : 1;
   last_status_ = value;
   return value;
 }
 
-void Machine::note_activity() { last_status_.reset(); }
+void Machine::note_activity() {
+  last_status_.reset();
+  status_repeats_ = 0;
+}
 
 void Machine::charge_video_bytes(std::size_t bytes) {
   // Keep the remainder in byte-nanoseconds so that many small moves add up exactly.
@@ -104,6 +115,40 @@ void Machine::charge_video_bytes(std::size_t bytes) {
   const std::uint64_t ns = video_bytes_owed_ / config_.video_memory_bytes_per_second;
   video_bytes_owed_ %= config_.video_memory_bytes_per_second;
   if (ns > 0) spend(MachineTime(static_cast<std::int64_t>(ns)));
+}
+
+namespace {
+
+// [begin, begin + size) as addresses, so that unrelated pointers compare safely.
+std::size_t Overlap(const void* p, std::size_t count, const void* begin, std::size_t size) {
+  const auto first = reinterpret_cast<std::uintptr_t>(p);
+  const auto last = first + count;
+  const auto lo = reinterpret_cast<std::uintptr_t>(begin);
+  const auto hi = lo + size;
+  if (last <= lo || first >= hi) return 0;
+  return std::min(last, hi) - std::max(first, lo);
+}
+
+std::size_t RoomIn(const void* p, std::size_t count, const void* begin, std::size_t size) {
+  const auto at = reinterpret_cast<std::uintptr_t>(p);
+  const auto lo = reinterpret_cast<std::uintptr_t>(begin);
+  if (at < lo || at >= lo + size) return count;
+  return std::min<std::size_t>(count, lo + size - at);
+}
+
+}  // namespace
+
+std::size_t Machine::video_bytes_in(const void* p, std::size_t count) const {
+  return Overlap(p, count, vga_.graphics().data(), vga_.graphics().size());
+}
+
+std::size_t Machine::room_in_segment(const void* p, std::size_t count) const {
+  count = RoomIn(p, count, vga_.graphics().data(), vga_.graphics().size());
+  count = RoomIn(p, count, vga_.text().data(), vga_.text().size());
+  if (const std::uint8_t* segment = heap_.segment_holding(p)) {
+    count = RoomIn(p, count, segment, Heap::segment_bytes);
+  }
+  return count;
 }
 
 void Machine::wait_for_key() {
@@ -133,8 +178,8 @@ std::uint32_t Machine::clock_seed() const {
   if (clock_.mode() == ClockMode::virtual_time) {
     hundredths = clock_.now().count() / 10'000'000;
   } else {
-    const auto since_midnight = std::chrono::system_clock::now().time_since_epoch() %
-                                std::chrono::hours(24);
+    const auto since_midnight =
+        std::chrono::system_clock::now().time_since_epoch() % std::chrono::hours(24);
     hundredths = std::chrono::duration_cast<std::chrono::milliseconds>(since_midnight).count() / 10;
   }
   const auto h = static_cast<std::uint32_t>(hundredths / 360000 % 24);
@@ -144,11 +189,15 @@ std::uint32_t Machine::clock_seed() const {
   return config_.random_seed_base + (((h << 8 | m) << 16) | (s << 8 | c));
 }
 
-void Machine::add_observer(RetraceObserver* observer) { observers_.push_back(observer); }
+void Machine::add_observer(RetraceObserver* observer) {
+  observers_.push_back(observer);
+}
 void Machine::remove_observer(RetraceObserver* observer) {
   observers_.erase(std::remove(observers_.begin(), observers_.end(), observer), observers_.end());
 }
-void Machine::add_device(TimedDevice* device) { devices_.push_back(device); }
+void Machine::add_device(TimedDevice* device) {
+  devices_.push_back(device);
+}
 void Machine::remove_device(TimedDevice* device) {
   devices_.erase(std::remove(devices_.begin(), devices_.end(), device), devices_.end());
 }
@@ -175,7 +224,9 @@ void Machine::request_stop(int code, std::string reason) {
 MachineScope::MachineScope(Machine& machine) : previous_(bound_machine) {
   bound_machine = &machine;
 }
-MachineScope::~MachineScope() { bound_machine = previous_; }
+MachineScope::~MachineScope() {
+  bound_machine = previous_;
+}
 
 Machine& CurrentMachine() {
   if (bound_machine == nullptr) {
@@ -189,10 +240,11 @@ RunResult RunProgram(Machine& machine, void (*entry)()) {
   MachineScope scope(machine);
   try {
     entry();
+    machine.out().flush();
     return {};
   } catch (const ProgramExit& exit) {
     machine.out().flush();
-    return {exit.code, exit.by_host, exit.reason};
+    return {exit.code, exit.by_host, exit.reason, exit.run_time_error};
   }
 }
 

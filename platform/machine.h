@@ -21,6 +21,7 @@
 #include "platform/sound_kit.h"
 #include "platform/text_console.h"
 #include "platform/vga_card.h"
+#include "platform/vga_scanout.h"
 
 namespace pc {
 
@@ -47,13 +48,18 @@ struct ProgramExit {
   int code = 0;
   bool by_host = false;
   std::string reason;
+  bool run_time_error = false;  // RunError: its report is already on standard output
 };
 
-// Told at the start of every retrace; scans out the frame if it wants one.
+// Told at the start of every retrace, on the machine's thread. The machine scans out one frame
+// per retrace for all its observers (only what changed is redrawn) and hands it to on_frame;
+// frame.serial changes exactly when the picture does, so an observer that keeps the serial it
+// saw last knows at once that there is nothing new. Copy what you keep: the frame is reused.
 class RetraceObserver {
  public:
   virtual ~RetraceObserver() = default;
-  virtual void on_retrace(std::uint64_t retrace, const VgaCard& card) = 0;
+  virtual void on_retrace(std::uint64_t /*retrace*/, const VgaCard& /*card*/) {}
+  virtual void on_frame(const Frame& /*frame*/) {}
 };
 
 class Machine {
@@ -76,12 +82,24 @@ class Machine {
   // The wait point: time passes to t, with every retrace, key event and device step on the way.
   void advance_to(MachineTime t);
   void spend(MachineTime duration) { advance_to(now() + duration); }
-  // Port 3DAh. A read that would repeat the previous read's value first waits for the change.
+  // Port 3DAh, read in zero time. Polling loops cost nothing through one rule: when the two
+  // status reads before this one returned the same value, with no other program action since
+  // the first of them, this read first waits for the value to change. A loop that polls for a
+  // change spins only when the value cannot change in zero time, so waiting is what it would
+  // have done. Waiting from the third read, not the second, keeps back-to-back waits exact:
+  // WaitRetrace ends on a read of 1, and a WaitRetraceEnd right after it must see that 1 at its
+  // first read and end with this retrace, not a frame later.
   std::uint8_t read_input_status();
   // Any program action other than a status read: the next status read is not a repeat.
   void note_activity();
   // Charges the time of moving `bytes` to or from video memory.
   void charge_video_bytes(std::size_t bytes);
+  // How many of `count` bytes from `p` lie in the modelled segment that holds p (graphics, text
+  // or a heap block): block operations are cut there, as a 16-bit offset cannot leave its
+  // segment. `count` itself when p is in none (the program's own memory).
+  std::size_t room_in_segment(const void* p, std::size_t count) const;
+  // The bytes of [p, p + count) that are video memory (the graphics segment).
+  std::size_t video_bytes_in(const void* p, std::size_t count) const;
   // Waits until the BIOS buffer holds a key.
   void wait_for_key();
   // The next value of the run-time's random generator's seed source (the clock).
@@ -113,9 +131,11 @@ class Machine {
   TextConsole console_;
   SoundKit sound_;
   std::vector<RetraceObserver*> observers_;
+  Scanout scanout_;
   std::vector<TimedDevice*> devices_;
   std::uint64_t next_retrace_ = 1;
   std::optional<std::uint8_t> last_status_;
+  int status_repeats_ = 0;              // reads in a row that returned last_status_
   std::uint64_t video_bytes_owed_ = 0;  // in bytes x 1e9 / rate remainder units
   std::uint32_t random_seed_ = 0;
   std::uint8_t pending_scan_code_ = 0;
@@ -148,6 +168,7 @@ struct RunResult {
   int exit_code = 0;
   bool by_host = false;
   std::string reason;
+  bool run_time_error = false;
 };
 RunResult RunProgram(Machine& machine, void (*entry)());
 

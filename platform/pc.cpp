@@ -11,22 +11,15 @@ namespace pc {
 
 namespace {
 
-Machine& M() { return CurrentMachine(); }
+Machine& M() {
+  return CurrentMachine();
+}
 
 // Any action but a status read ends a polling run of 3DAh reads.
 Machine& Active() {
   Machine& machine = M();
   machine.note_activity();
   return machine;
-}
-
-std::size_t VideoBytesIn(Machine& machine, const void* p, std::size_t count) {
-  const auto* begin = machine.vga().graphics().data();
-  const auto* end = begin + video_segment_bytes;
-  const auto* first = static_cast<const std::uint8_t*>(p);
-  const auto* last = first + count;
-  if (last <= begin || first >= end) return 0;
-  return static_cast<std::size_t>(std::min(last, end) - std::max(first, begin));
 }
 
 }  // namespace
@@ -62,20 +55,26 @@ void PortOut(std::uint16_t port, std::uint8_t value) {
   }
 }
 
-std::uint8_t* VideoSegment() { return M().vga().graphics().data(); }
-std::uint8_t* TextSegment() { return M().vga().text().data(); }
+std::uint8_t* VideoSegment() {
+  return M().vga().graphics().data();
+}
+std::uint8_t* TextSegment() {
+  return M().vga().text().data();
+}
 
 void Move(const void* source, void* destination, std::size_t count) {
   Machine& machine = Active();
+  count = machine.room_in_segment(destination, machine.room_in_segment(source, count));
   std::memmove(destination, source, count);
-  machine.charge_video_bytes(VideoBytesIn(machine, source, count) +
-                             VideoBytesIn(machine, destination, count));
+  machine.charge_video_bytes(machine.video_bytes_in(source, count) +
+                             machine.video_bytes_in(destination, count));
 }
 
 void FillChar(void* destination, std::size_t count, std::uint8_t value) {
   Machine& machine = Active();
+  count = machine.room_in_segment(destination, count);
   std::memset(destination, value, count);
-  machine.charge_video_bytes(VideoBytesIn(machine, destination, count));
+  machine.charge_video_bytes(machine.video_bytes_in(destination, count));
 }
 
 std::uint8_t* GetMem(std::uint32_t size) {
@@ -92,14 +91,17 @@ void VideoInterrupt(Registers& r) {
   VgaCard& vga = Active().vga();
   const auto ah = static_cast<std::uint8_t>(r.ax >> 8);
   const auto al = static_cast<std::uint8_t>(r.ax & 0xFF);
+  const auto bh = static_cast<std::uint8_t>(r.bx >> 8);
+  const auto bl = static_cast<std::uint8_t>(r.bx & 0xFF);
   if (ah == 0x00) {
     vga.set_mode(al);
   } else if (r.ax == 0x1012) {
     vga.load_dac_block(r.bx, r.cx, static_cast<const std::uint8_t*>(r.far_pointer));
   } else if (r.ax == 0x1100) {
-    vga.load_glyphs(static_cast<std::uint8_t>(r.bx >> 8), r.cx, r.dx,
-                    static_cast<const std::uint8_t*>(r.far_pointer));
-  } else if (ah == 0x02) {
+    vga.load_glyphs(bh, bl, r.cx, r.dx, static_cast<const std::uint8_t*>(r.far_pointer));
+  } else if (r.ax == 0x1003) {
+    vga.set_blink_enabled(bl != 0);
+  } else if (ah == 0x02 && bh == 0) {  // only display page 0 is modelled
     vga.set_cursor(static_cast<std::uint8_t>(r.dx >> 8), static_cast<std::uint8_t>(r.dx & 0xFF));
   }
 }
@@ -126,14 +128,28 @@ char ReadKey() {
   return static_cast<char>(key.character);
 }
 
-char UpCase(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+char UpCase(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
-void ClrScr() { Active().console().clear(); }
-void GotoXY(int column, int row) { Active().console().go_to(column, row); }
-void TextColor(std::uint8_t colour) { Active().console().set_foreground(colour); }
-void TextBackground(std::uint8_t colour) { Active().console().set_background(colour); }
-void Write(std::string_view text) { Active().console().write(text); }
-void WriteLn(std::string_view text) { Active().console().write_line(text); }
+void ClrScr() {
+  Active().console().clear();
+}
+void GotoXY(int column, int row) {
+  Active().console().go_to(column, row);
+}
+void TextColor(std::uint8_t colour) {
+  Active().console().set_foreground(colour);
+}
+void TextBackground(std::uint8_t colour) {
+  Active().console().set_background(colour);
+}
+void Write(std::string_view text) {
+  Active().console().write(text);
+}
+void WriteLn(std::string_view text) {
+  Active().console().write_line(text);
+}
 
 void Delay(std::uint16_t milliseconds) {
   Active().spend(std::chrono::milliseconds(milliseconds));
@@ -151,7 +167,9 @@ std::uint16_t Random(std::uint16_t range) {
   return static_cast<std::uint16_t>((static_cast<std::uint64_t>(seed) * range) >> 32);
 }
 
-bool CoprocessorPresent() { return M().config().coprocessor; }
+bool CoprocessorPresent() {
+  return M().config().coprocessor;
+}
 
 void StdOutLine(std::string_view text) {
   std::ostream& out = Active().out();
@@ -159,11 +177,13 @@ void StdOutLine(std::string_view text) {
   out.flush();
 }
 
-void Halt(std::uint8_t exit_code) { throw ProgramExit{exit_code, false, {}}; }
+void Halt(std::uint8_t exit_code) {
+  throw ProgramExit{exit_code, false, {}};
+}
 
 void RunError(std::uint16_t error, std::string_view place) {
   StdOutLine("Runtime error " + std::to_string(error) + " at " + std::string(place) + ".");
-  throw ProgramExit{error, false, {}};
+  throw ProgramExit{error, false, {}, true};
 }
 
 std::uint16_t DosOpen(std::string_view name, std::uint8_t mode, std::uint16_t& handle) {
@@ -171,7 +191,9 @@ std::uint16_t DosOpen(std::string_view name, std::uint8_t mode, std::uint16_t& h
 }
 std::uint16_t DosRead(std::uint16_t handle, void* buffer, std::uint16_t count,
                       std::uint16_t& bytes_read) {
-  return Active().files().read(handle, buffer, count, bytes_read);
+  Machine& machine = Active();
+  count = static_cast<std::uint16_t>(machine.room_in_segment(buffer, count));
+  return machine.files().read(handle, buffer, count, bytes_read);
 }
 std::uint16_t DosSeek(std::uint16_t handle, std::uint32_t offset) {
   return Active().files().seek(handle, offset);
@@ -182,13 +204,15 @@ std::uint16_t DosFileSize(std::uint16_t handle, std::uint32_t& size) {
 std::uint16_t DosEof(std::uint16_t handle, bool& at_end) {
   return Active().files().eof(handle, at_end);
 }
-std::uint16_t DosClose(std::uint16_t handle) { return Active().files().close(handle); }
+std::uint16_t DosClose(std::uint16_t handle) {
+  return Active().files().close(handle);
+}
 
 void ReadVectorSegment(std::uint8_t vector, std::uint16_t offset, void* out, std::uint16_t count) {
   // The EMS driver's device header: its name at offset 10 of the segment of vector 67h.
   static constexpr char ems_name[] = "EMMXXXX0";
   auto* bytes = static_cast<std::uint8_t*>(out);
-  Active();
+  count = static_cast<std::uint16_t>(Active().room_in_segment(out, count));
   for (std::uint16_t i = 0; i < count; ++i) {
     const int at = offset + i - 10;
     bytes[i] = (vector == 0x67 && at >= 0 && at < 8) ? static_cast<std::uint8_t>(ems_name[at]) : 0;

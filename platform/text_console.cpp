@@ -24,7 +24,9 @@ void TextConsole::go_to(int column, int row) {
 }
 
 void TextConsole::set_foreground(std::uint8_t colour) {
-  attribute_ = static_cast<std::uint8_t>((attribute_ & 0x70) | (colour & 0x8F));
+  // As the Crt unit's TextColor: the low nibble is the colour, anything above 15 sets blink.
+  attribute_ = static_cast<std::uint8_t>((attribute_ & 0x70) | (colour & 0x0F) |
+                                         (colour > 0x0F ? 0x80 : 0x00));
 }
 
 void TextConsole::set_background(std::uint8_t colour) {
@@ -48,6 +50,11 @@ void TextConsole::put(char c) {
   if (c == '\n') {
     new_line();
     return;
+  }
+  // The BIOS cursor may have been placed off the screen; write where the console would.
+  if (vga_.cursor_row() >= rows || vga_.cursor_column() >= columns) {
+    vga_.set_cursor(static_cast<std::uint8_t>(std::min<int>(vga_.cursor_row(), rows - 1)),
+                    static_cast<std::uint8_t>(std::min<int>(vga_.cursor_column(), columns - 1)));
   }
   auto& text = vga_.text();
   const int at = (vga_.cursor_row() * columns + vga_.cursor_column()) * 2;

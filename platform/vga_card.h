@@ -6,10 +6,16 @@
 // Timing follows the hardware: a 25.175 MHz dot clock, 800 dots a line and 449 lines a frame in
 // both 400-line modes used (13h double-scans its 200 rows), so a frame lasts 359,200 dots, about
 // 14.268 ms (70.086 Hz), and vertical sync, which bit 3 of 3DAh reports, lasts 2 lines. At the
-// start of every retrace the card scans out one frame (vga_scanout.cpp).
+// start of every retrace the card scans out one frame (vga_scanout.h).
+//
+// Text mode 03h: 80 x 25 cells of character and attribute at B800h, drawn 9 x 16 dots each
+// (720 x 400) from font memory (glyph c at c * 32, 16 rows used). The attribute's low nibble
+// picks the foreground and bits 4-6 the background among the attribute controller's 16 palette
+// registers, which hold DAC indexes; bit 7 blinks the foreground.
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -24,12 +30,17 @@ constexpr std::uint8_t Expand6To8(std::uint8_t v) {
   return static_cast<std::uint8_t>(((v & 0x3F) << 2) | ((v & 0x3F) >> 4));
 }
 
-// One scanned-out frame: the picture that the CRT showed, in 0xRRGGBB pixels.
+// One scanned-out frame: the picture that the CRT showed, in 0xRRGGBB pixels, row by row.
 struct Frame {
-  int width = 0;   // 320 or 720
-  int height = 0;  // 200 or 400
+  int width = 0;              // 320 or 720
+  int height = 0;             // 200 or 400
   std::uint64_t retrace = 0;  // retrace number since power-on
+  // Changes exactly when the picture does: two frames of one scan-out with the same serial have
+  // the same pixels, so "nothing new to show" costs one comparison.
+  std::uint64_t serial = 0;
   std::vector<std::uint32_t> pixels;
+
+  std::uint32_t at(int x, int y) const { return pixels[static_cast<std::size_t>(y * width + x)]; }
 };
 
 class VgaCard {
@@ -55,15 +66,25 @@ class VgaCard {
   void write_dac_data(std::uint8_t value);
   std::uint8_t read_dac_data();
 
-  // Video BIOS effects (video_bios.cpp).
+  // Video BIOS effects (video_bios.cpp). Modes other than 13h and 03h are not modelled and
+  // leave the card as it is; so do glyph loads into font blocks other than 0.
   void set_mode(std::uint8_t mode);
   void load_dac_block(std::uint16_t first, std::uint16_t count, const std::uint8_t* rgb);
-  void load_glyphs(std::uint8_t bytes_per_glyph, std::uint16_t count, std::uint16_t first,
-                   const std::uint8_t* bitmaps);
+  void load_glyphs(std::uint8_t bytes_per_glyph, std::uint8_t block, std::uint16_t count,
+                   std::uint16_t first, const std::uint8_t* bitmaps);
   void set_cursor(std::uint8_t row, std::uint8_t column);
+  // Attribute bit 7: blinking foreground (true, the BIOS default) or bright background.
+  void set_blink_enabled(bool enabled) { blink_enabled_ = enabled; }
 
-  // Scan-out (vga_scanout.cpp): the frame that retrace number `retrace` shows.
+  // Scan-out (vga_scanout.h): the frame that retrace number `retrace` shows, drawn afresh.
   void scan_out(std::uint64_t retrace, Frame& frame) const;
+
+  // The cursor's shape as the BIOS sets it for mode 03h: scan lines 13 and 14 of the 16-line
+  // cell. It blinks 8 frames on, 8 off; blinking characters 16 on, 16 off.
+  static constexpr int cursor_first_line = 13;
+  static constexpr int cursor_last_line = 14;
+  static constexpr int cursor_blink_frames = 8;
+  static constexpr int character_blink_frames = 16;
 
   VideoMode mode() const { return mode_; }
   std::array<std::uint8_t, 65536>& graphics() { return graphics_; }
@@ -73,9 +94,12 @@ class VgaCard {
   std::array<std::uint8_t, 16>& attribute_palette() { return attribute_palette_; }
   std::uint8_t cursor_row() const { return cursor_row_; }
   std::uint8_t cursor_column() const { return cursor_column_; }
+  bool blink_enabled() const { return blink_enabled_; }
   const std::array<std::uint8_t, 65536>& graphics() const { return graphics_; }
   const std::array<std::uint8_t, 32768>& text() const { return text_; }
+  const std::array<std::uint8_t, 256 * 32>& font() const { return font_; }
   const std::array<std::uint8_t, 768>& dac() const { return dac_; }
+  const std::array<std::uint8_t, 16>& attribute_palette() const { return attribute_palette_; }
 
  private:
   VideoMode mode_ = VideoMode::text_80x25;
@@ -90,6 +114,7 @@ class VgaCard {
   std::uint8_t read_component_ = 0;
   std::uint8_t cursor_row_ = 0;
   std::uint8_t cursor_column_ = 0;
+  bool blink_enabled_ = true;
 };
 
 }  // namespace pc

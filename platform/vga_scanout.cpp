@@ -1,18 +1,142 @@
-// Scan-out: what the monitor shows at a retrace.
-#include "platform/vga_card.h"
+#include "platform/vga_scanout.h"
+
+#include <algorithm>
+#include <cstring>
 
 namespace pc {
 
+namespace {
+
+constexpr int text_columns = 80;
+constexpr int text_rows = 25;
+constexpr int cell_width = 9;
+constexpr int cell_height = 16;
+constexpr int text_width = text_columns * cell_width;
+constexpr int graphics_width = 320;
+constexpr int graphics_height = 200;
+
+// Cell key bits above the character (0-7) and the attribute (8-15).
+constexpr std::uint32_t key_foreground_hidden = 1u << 16;
+constexpr std::uint32_t key_cursor = 1u << 17;
+
+std::uint32_t DacColour(const std::array<std::uint8_t, 768>& dac, int index) {
+  const std::uint8_t* c = &dac[static_cast<std::size_t>(index) * 3];
+  return static_cast<std::uint32_t>(Expand6To8(c[0])) << 16 |
+         static_cast<std::uint32_t>(Expand6To8(c[1])) << 8 | Expand6To8(c[2]);
+}
+
+// Stores v and tells whether that changed the pixel.
+bool Put(std::uint32_t& pixel, std::uint32_t v) {
+  const bool changed = pixel != v;
+  pixel = v;
+  return changed;
+}
+
+}  // namespace
+
 void VgaCard::scan_out(std::uint64_t retrace, Frame& frame) const {
-  frame.retrace = retrace;
-  frame.width = 320;
-  frame.height = 200;
-  frame.pixels.resize(320 * 200);
-  for (std::size_t i = 0; i < 320 * 200; ++i) {
-    const std::uint8_t* c = &dac_[graphics_[i] * 3];
-    frame.pixels[i] = static_cast<std::uint32_t>(Expand6To8(c[0])) << 16 |
-                      static_cast<std::uint32_t>(Expand6To8(c[1])) << 8 | Expand6To8(c[2]);
+  Scanout scanout;
+  scanout.update(*this, retrace);
+  frame = scanout.frame();
+}
+
+void Scanout::reset(int width, int height, VideoMode mode) {
+  frame_.width = width;
+  frame_.height = height;
+  frame_.pixels.assign(static_cast<std::size_t>(width * height), 0);
+  mode_ = mode;
+  valid_ = false;
+}
+
+bool Scanout::update(const VgaCard& card, std::uint64_t retrace) {
+  if (!valid_ || card.mode() != mode_) {
+    if (card.mode() == VideoMode::graphics_320x200) {
+      reset(graphics_width, graphics_height, card.mode());
+    } else {
+      reset(text_width, text_rows * cell_height, card.mode());
+    }
   }
+  const bool first = !valid_;
+  const bool changed =
+      mode_ == VideoMode::graphics_320x200 ? update_graphics(card) : update_text(card, retrace);
+  valid_ = true;
+  frame_.retrace = retrace;
+  if (changed || first) ++frame_.serial;
+  return changed || first;
+}
+
+bool Scanout::update_graphics(const VgaCard& card) {
+  const std::uint8_t* memory = card.graphics().data();
+  const bool all = !valid_ || card.dac() != dac_;
+  if (!all && std::memcmp(memory, pixels_.data(), pixels_.size()) == 0) return false;
+  std::array<std::uint32_t, 256> colours{};
+  for (int i = 0; i < 256; ++i) colours[i] = DacColour(card.dac(), i);
+  bool changed = false;
+  for (int y = 0; y < graphics_height; ++y) {
+    const std::size_t row = static_cast<std::size_t>(y) * graphics_width;
+    if (!all && std::memcmp(memory + row, pixels_.data() + row, graphics_width) == 0) continue;
+    for (std::size_t i = row; i < row + graphics_width; ++i) {
+      changed |= Put(frame_.pixels[i], colours[memory[i]]);
+    }
+  }
+  std::memcpy(pixels_.data(), memory, pixels_.size());
+  dac_ = card.dac();
+  return changed;
+}
+
+bool Scanout::update_text(const VgaCard& card, std::uint64_t retrace) {
+  std::array<std::uint32_t, 16> colours{};
+  for (int i = 0; i < 16; ++i)
+    colours[i] = DacColour(card.dac(), card.attribute_palette()[i] & 0x3F);
+  const bool all = !valid_ || colours != colours_ || card.font() != font_;
+  colours_ = colours;
+  font_ = card.font();
+
+  const bool foreground_shown = retrace / VgaCard::character_blink_frames % 2 == 0;
+  const bool cursor_shown = retrace / VgaCard::cursor_blink_frames % 2 == 0;
+  const int cursor_cell = card.cursor_row() < text_rows && card.cursor_column() < text_columns
+                              ? card.cursor_row() * text_columns + card.cursor_column()
+                              : -1;
+  const std::uint8_t* text = card.text().data();
+  bool changed = false;
+  for (int cell = 0; cell < text_columns * text_rows; ++cell) {
+    const std::uint8_t attribute = text[cell * 2 + 1];
+    std::uint32_t key = text[cell * 2] | static_cast<std::uint32_t>(attribute) << 8;
+    if (card.blink_enabled() && (attribute & 0x80) != 0 && !foreground_shown) {
+      key |= key_foreground_hidden;
+    }
+    if (cell == cursor_cell && cursor_shown) key |= key_cursor;
+    if (!all && key == cells_[cell]) continue;
+    cells_[cell] = key;
+    changed |= draw_cell(cell, key, card);
+  }
+  return changed;
+}
+
+bool Scanout::draw_cell(int cell, std::uint32_t key, const VgaCard& card) {
+  const auto character = static_cast<std::uint8_t>(key);
+  const auto attribute = static_cast<std::uint8_t>(key >> 8);
+  const std::uint32_t foreground = colours_[attribute & 0x0F];
+  const std::uint32_t background =
+      colours_[card.blink_enabled() ? (attribute >> 4) & 0x07 : attribute >> 4];
+  const bool line_graphics = character >= 0xC0 && character <= 0xDF;
+  const std::uint8_t* glyph = &font_[static_cast<std::size_t>(character) * 32];
+  const int x0 = cell % text_columns * cell_width;
+  const int y0 = cell / text_columns * cell_height;
+  bool changed = false;
+  for (int row = 0; row < cell_height; ++row) {
+    const std::uint8_t bits = (key & key_foreground_hidden) != 0 ? 0 : glyph[row];
+    const bool cursor = (key & key_cursor) != 0 && row >= VgaCard::cursor_first_line &&
+                        row <= VgaCard::cursor_last_line;
+    std::uint32_t* dots = &frame_.pixels[static_cast<std::size_t>((y0 + row) * text_width + x0)];
+    for (int dot = 0; dot < 8; ++dot) {
+      const bool on = cursor || (bits & (0x80 >> dot)) != 0;
+      changed |= Put(dots[dot], on ? foreground : background);
+    }
+    const bool ninth = cursor || (line_graphics && (bits & 0x01) != 0);
+    changed |= Put(dots[8], ninth ? foreground : background);
+  }
+  return changed;
 }
 
 }  // namespace pc
