@@ -88,9 +88,11 @@ bool Scanout::update_text(const VgaCard& card, std::uint64_t retrace) {
   std::array<std::uint32_t, 16> colours{};
   for (int i = 0; i < 16; ++i)
     colours[i] = DacColour(card.dac(), card.attribute_palette()[i] & 0x3F);
-  const bool all = !valid_ || colours != colours_ || card.font() != font_;
+  const bool all = !valid_ || colours != colours_ || card.font() != font_ ||
+                   card.blink_enabled() != blink_enabled_;
   colours_ = colours;
   font_ = card.font();
+  blink_enabled_ = card.blink_enabled();
 
   const bool foreground_shown = retrace / VgaCard::character_blink_frames % 2 == 0;
   const bool cursor_shown = retrace / VgaCard::cursor_blink_frames % 2 == 0;

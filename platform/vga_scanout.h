@@ -39,7 +39,8 @@ class Scanout {
   std::array<std::uint8_t, 64000> pixels_{};
   std::array<std::uint8_t, 768> dac_{};
   std::array<std::uint8_t, 256 * 32> font_{};
-  std::array<std::uint32_t, 16> colours_{};     // the 16 text colours, 0xRRGGBB
+  std::array<std::uint32_t, 16> colours_{};  // the 16 text colours, 0xRRGGBB
+  bool blink_enabled_ = true;
   std::array<std::uint32_t, 80 * 25> cells_{};  // character, attribute, blink and cursor state
 };
 

@@ -1,5 +1,6 @@
 // tessaloop: the Tessaloop Music Disk on its own emulated PC.
 #include <cstring>
+#include <exception>
 #include <iostream>
 
 #include "flow/music_disk.h"
@@ -28,8 +29,13 @@ int main(int argc, char** argv) {
     PrintUsage();
     return 64;
   }
-  pc::MachineConfig config;
-  config.clock = pc::ClockMode::real_time;
-  pc::Machine machine(config);
-  return pc::RunProgram(machine, MusicDisk).exit_code;
+  try {
+    pc::MachineConfig config;
+    config.clock = pc::ClockMode::real_time;
+    pc::Machine machine(config);
+    return pc::RunProgram(machine, MusicDisk).exit_code;
+  } catch (const std::exception& e) {  // the machine could not start (e.g. no text font)
+    std::cerr << "tessaloop: " << e.what() << "\n";
+    return 1;
+  }
 }
