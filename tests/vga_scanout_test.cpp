@@ -23,11 +23,11 @@ TEST(Expand6To8, EveryInput) {
   EXPECT_EQ(pc::Expand6To8(63), 255);
 }
 
-struct TextScreen : ::testing::Test {
+struct TextScanout : ::testing::Test {
   VgaCard card;
   pc::Scanout scanout;
 
-  TextScreen() {
+  TextScanout() {
     std::array<std::uint8_t, 16> solid{};
     solid.fill(0xFF);
     for (int code : {0xBF, 0xC0, 0xDF, 0xE0}) card.load_glyphs(16, 0, 1, code, solid.data());
@@ -43,7 +43,7 @@ struct TextScreen : ::testing::Test {
   }
 };
 
-TEST_F(TextScreen, GlyphDotsThroughTheAttributePalette) {
+TEST_F(TextScanout, GlyphDotsThroughTheAttributePalette) {
   Put(0, 0, 'A', 0x1E);  // yellow on blue
   EXPECT_EQ(scanout.update(card, 0), true);
   EXPECT_EQ(scanout.frame().width, 720);
@@ -61,7 +61,7 @@ TEST_F(TextScreen, GlyphDotsThroughTheAttributePalette) {
   EXPECT_EQ(Dot(1, 0, 0, lit, 7), 0xFF0000);
 }
 
-TEST_F(TextScreen, NinthColumnRepeatsOnlyForLineCharacters) {
+TEST_F(TextScanout, NinthColumnRepeatsOnlyForLineCharacters) {
   const std::pair<std::uint8_t, std::uint32_t> cases[] = {
       {0xBF, black}, {0xC0, grey}, {0xDF, grey}, {0xE0, black}};
   for (const auto& [character, ninth] : cases) {
@@ -71,7 +71,7 @@ TEST_F(TextScreen, NinthColumnRepeatsOnlyForLineCharacters) {
   }
 }
 
-TEST_F(TextScreen, BlinkingForegroundSixteenFramesOnSixteenOff) {
+TEST_F(TextScanout, BlinkingForegroundSixteenFramesOnSixteenOff) {
   Put(1, 1, 0xE0, 0x87 | 0x10);  // blinking grey on blue
   EXPECT_EQ(Dot(0, 1, 1, 3, 3), grey);
   EXPECT_EQ(Dot(15, 1, 1, 3, 3), grey);
@@ -84,7 +84,7 @@ TEST_F(TextScreen, BlinkingForegroundSixteenFramesOnSixteenOff) {
   EXPECT_EQ(Dot(16, 1, 1, 8, 3), 0x5555FF);
 }
 
-TEST_F(TextScreen, CursorCoversLinesThirteenAndFourteenBlinkingEveryEightFrames) {
+TEST_F(TextScanout, CursorCoversLinesThirteenAndFourteenBlinkingEveryEightFrames) {
   Put(24, 0, ' ', 0x0E);
   card.set_cursor(24, 0);
   for (int x : {0, 8}) {
@@ -97,7 +97,7 @@ TEST_F(TextScreen, CursorCoversLinesThirteenAndFourteenBlinkingEveryEightFrames)
   }
 }
 
-TEST_F(TextScreen, UnchangedInputsGiveTheSameSerial) {
+TEST_F(TextScanout, UnchangedInputsGiveTheSameSerial) {
   Put(0, 0, 'A', 0x07);
   ASSERT_TRUE(scanout.update(card, 0));
   const std::uint64_t serial = scanout.frame().serial;
