@@ -127,6 +127,7 @@ TEST_F(FadesTest, FadesFromTheirOwnEndStillTake64Frames) {
 
 TEST_F(FadesTest, FadeInFromBlackClimbsOneStepAFrameToTheTarget) {
   const Palette target = SamplePalette();
+  LoadDac(Palette{});  // from black, as after BlankPalette: the machine starts in mode 03h colours
   const auto frames = Record([&] { FadeInFromBlack(target); });
   EXPECT_EQ(retraces, 64u);
   ASSERT_EQ(frames.size(), 65u);
