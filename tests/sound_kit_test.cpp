@@ -16,59 +16,30 @@
 #include "platform/pc.h"
 #include "sound/sound_engine.h"
 #include "tools/lib/demo_disk.h"
+#include "tools/lib/gdm_writer.h"
 
 namespace {
 
 using std::chrono::milliseconds;
 using Bytes = std::vector<std::uint8_t>;
 
-void Put16(Bytes& out, std::size_t at, std::uint16_t v) {
-  out[at] = static_cast<std::uint8_t>(v);
-  out[at + 1] = static_cast<std::uint8_t>(v >> 8);
-}
-void Put32(Bytes& out, std::size_t at, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) out[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-
 // A two-channel tune of one eight-row pattern: a looped square wave, C-4 hard left on channel 0
 // and G-4 hard right on channel 1, then a pattern break: just under a second a pass.
 Bytes SquareTune() {
-  Bytes gdm(157, 0);
-  std::copy_n("GDM\xFE", 4, gdm.begin());
-  std::copy_n("Square tune", 11, gdm.begin() + 4);
-  std::copy_n("\x0D\x0A\x1AGMFS\x01\x00", 9, gdm.begin() + 68);
-  std::fill(gdm.begin() + 81, gdm.begin() + 113, 255);
-  gdm[81] = 0;
-  gdm[82] = 15;
-  gdm[113] = 64;       // master volume
-  gdm[114] = 6;        // speed
-  gdm[115] = 125;      // tempo
-  Put16(gdm, 116, 3);  // played by Scream Tracker rules
-  Put32(gdm, 118, 157);
-  gdm.push_back(0);  // the order list: pattern 0
-  Put32(gdm, 123, 158);
-  const Bytes rows = {0x20, 65,   1,    0x21, 72, 1, 0,  // row 0: both notes
-                      0,    0,    0,    0,    0,  0,     // rows 1 to 6
-                      0x40, 0x0D, 0x00, 0};              // row 7: pattern break
-  gdm.push_back(static_cast<std::uint8_t>(rows.size() + 2));
-  gdm.push_back(0);
-  gdm.insert(gdm.end(), rows.begin(), rows.end());
-  const std::uint32_t sample_length = 256;
-  Put32(gdm, 128, static_cast<std::uint32_t>(gdm.size()));
-  Bytes header(62, 0);
-  std::copy_n("square", 6, header.begin());
-  Put32(header, 45, sample_length);
-  Put32(header, 49, 0);
-  Put32(header, 53, sample_length);
-  header[57] = 0x01 | 0x04;  // looped, default volume valid
-  Put16(header, 58, 8363);
-  header[60] = 64;
-  header[61] = 255;
-  gdm.insert(gdm.end(), header.begin(), header.end());
-  Put32(gdm, 132, static_cast<std::uint32_t>(gdm.size()));
-  for (std::uint32_t i = 0; i < sample_length; ++i) gdm.push_back((i / 16) % 2 ? 0x40 : 0xC0);
-  Put32(gdm, 137, static_cast<std::uint32_t>(gdm.size()));  // an empty song message
-  return gdm;
+  namespace gdm = tools::gdm;
+  gdm::Module tune;
+  tune.title = "Square tune";
+  tune.channel_pans = {0, 15};
+  tune.orders = {0};
+  gdm::Pattern pattern;
+  pattern.rows[0] = {{.channel = 0, .note = gdm::Note{4, 0}, .sample = 1},
+                     {.channel = 1, .note = gdm::Note{4, 7}, .sample = 1}};
+  pattern.rows[7] = {{.channel = 0, .effects = {{gdm::Command::kPatternBreak, 0}}}};
+  tune.patterns = {pattern};
+  gdm::Sample square{.name = "square", .loop = gdm::Loop{0, 256}};
+  for (int i = 0; i < 256; ++i) square.data.push_back((i / 16) % 2 ? 0x40 : 0xC0);
+  tune.samples = {square};
+  return gdm::WriteGdm(tune);
 }
 
 void WriteFile(const std::filesystem::path& path, const Bytes& bytes) {
@@ -197,8 +168,8 @@ TEST_F(SoundKitTest, DriverFormatRoundTrips) {
 
 TEST_F(SoundKitTest, ModuleComesFromTheOpenHandleAndItsHeaderIsCopied) {
   const Bytes tune = SquareTune();
-  Bytes padded(100, 0xAA);
-  padded.insert(padded.end(), tune.begin(), tune.end());
+  Bytes padded = tune;
+  padded.insert(padded.begin(), 100, 0xAA);
   WriteFile(directory_ / "padded.gdm", padded);
   ASSERT_EQ(LoadDriver("sb16.mse"), 0);
   for (const auto& [file, position] : {std::pair{"tune.gdm", 0u}, std::pair{"padded.gdm", 100u}}) {

@@ -1,0 +1,92 @@
+// The sound kit through a real SDL audio device: SDL's disk driver writes what the device
+// plays to a file, in the format the kit opened the device with (the card's).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "platform/machine.h"
+#include "platform/pc.h"
+#include "sound/sound_engine.h"
+#include "tools/lib/demo_disk.h"
+#include "tools/lib/gdm_writer.h"
+
+namespace {
+
+std::vector<std::uint8_t> Tune() {
+  namespace gdm = tools::gdm;
+  gdm::Module tune;
+  tune.channel_pans = {0, 15};
+  tune.orders = {0};
+  gdm::Pattern pattern;
+  pattern.rows[0] = {{.channel = 0, .note = gdm::Note{4, 0}, .sample = 1},
+                     {.channel = 1, .note = gdm::Note{4, 7}, .sample = 1}};
+  tune.patterns = {pattern};
+  gdm::Sample square{.name = "square", .loop = gdm::Loop{0, 256}};
+  for (int i = 0; i < 256; ++i) square.data.push_back((i / 16) % 2 ? 0x40 : 0xC0);
+  tune.samples = {square};
+  return gdm::WriteGdm(tune);
+}
+
+TEST(SdlAudioOutput, TheDiskDriverRecordsTheSongInTheCardsFormat) {
+  const std::filesystem::path dir =
+      std::filesystem::path(TESSALOOP_BINARY_DIR) / "sdl_audio_output_test";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  tools::WriteDriverFiles(dir);
+  {
+    const std::vector<std::uint8_t> tune = Tune();
+    std::ofstream(dir / "tune.gdm", std::ios::binary)
+        .write(reinterpret_cast<const char*>(tune.data()),
+               static_cast<std::streamsize>(tune.size()));
+  }
+  ::setenv("SDL_AUDIODRIVER", "disk", 1);
+  for (const char* card : {"sb1x.mse", "sb16.mse"}) {
+    const std::filesystem::path recording = dir / (std::string(card) + ".raw");
+    ::setenv("SDL_DISKAUDIOFILE", recording.c_str(), 1);
+    pc::MachineConfig config;
+    config.directory = dir;
+    config.clock = pc::ClockMode::real_time;
+    config.audio = pc::AudioBackend::sdl;
+    pc::Machine machine(config);
+    pc::MachineScope scope(machine);
+    std::uint16_t port = 0xFFFF;
+    std::uint8_t irq = 0xFF, dma = 0xFF;
+    ASSERT_EQ(LoadSoundDriver(card, 0, 45, 4096, port, irq, dma), 0)
+        << machine.sound().output_error();
+    const pc::AudioFormat format = machine.sound().output_format();
+    std::uint16_t handle = 0, ems = 0;
+    std::array<std::uint8_t, 157> header{};
+    ASSERT_EQ(pc::DosOpen("tune.gdm", pc::open_read_write, handle), 0);
+    ASSERT_EQ(LoadSongModule(handle, 0, ems, header.data()), 0);
+    pc::DosClose(handle);
+    OpenOutput(2, 0);
+    StartSong();
+    machine.spend(std::chrono::milliseconds(700));
+    StopSong();
+    CloseOutput();
+    FreeSongModule();
+    FreeSoundDriver();
+
+    std::ifstream file(recording, std::ios::binary);
+    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)), {});
+    ASSERT_GE(bytes.size(), format.buffer_frames * format.frame_bytes()) << card;
+    EXPECT_EQ(bytes.size() % format.frame_bytes(), 0u) << card;
+    // 8-bit cards: unsigned bytes around 80h; 16-bit: signed words around 0.
+    std::size_t loud = 0;
+    for (std::size_t i = 0; i + format.bits / 8 <= bytes.size(); i += format.bits / 8) {
+      const int value = format.bits == 8
+                            ? bytes[i] - 128
+                            : static_cast<std::int16_t>(bytes[i] | bytes[i + 1] << 8) / 256;
+      loud += std::abs(value) > 8;
+    }
+    EXPECT_GT(loud, bytes.size() / format.frame_bytes() / 20) << card;
+  }
+}
+
+}  // namespace
