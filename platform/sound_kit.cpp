@@ -12,8 +12,10 @@ constexpr std::size_t module_header_bytes = 157;
 // The most a song may take: far beyond any module of the period, short of starving the host.
 constexpr std::uint32_t max_module_bytes = 32u << 20;
 
-AudioFormat OutputFormat(const CardFormat& card, std::uint8_t rate_khz,
-                         std::uint16_t buffer_setting) {
+}  // namespace
+
+AudioFormat CardOutputFormat(const CardFormat& card, std::uint8_t rate_khz,
+                             std::uint16_t buffer_setting) {
   AudioFormat format;
   // The program asks for a rate; the card gives at most its own. 0 asks for the card's best.
   const std::uint32_t asked_hz = std::uint32_t{rate_khz} * 1000;
@@ -27,8 +29,6 @@ AudioFormat OutputFormat(const CardFormat& card, std::uint8_t rate_khz,
   format.buffer_frames = static_cast<std::uint32_t>(buffer_bytes / format.frame_bytes());
   return format;
 }
-
-}  // namespace
 
 // Holds the output's lock: what the device renders changes only under it.
 class SoundKit::Locked {
@@ -90,7 +90,7 @@ std::uint16_t SoundKit::load_driver(std::string_view file_name, std::uint32_t po
   std::optional<CardFormat> card;
   if (const std::uint16_t error = read_driver(file_name, position, card)) return error;
   try {
-    renderer_.configure(OutputFormat(*card, rate_khz, buffer_setting));
+    renderer_.configure(CardOutputFormat(*card, rate_khz, buffer_setting));
     output_ = make_output();
   } catch (const std::bad_alloc&) {
     return kit_result::not_enough_memory;

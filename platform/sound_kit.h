@@ -35,6 +35,11 @@ inline constexpr std::uint16_t no_driver = 201;
 inline constexpr std::uint8_t play_looping = 0;
 inline constexpr std::uint8_t play_once = 1;
 
+// The output a card gives for the program's rate (kHz; 0 for the card's best) and buffer
+// setting (its high byte counts 256-byte pages).
+AudioFormat CardOutputFormat(const CardFormat& card, std::uint8_t rate_khz,
+                             std::uint16_t buffer_setting);
+
 class SoundKit final : public TimedDevice {
  public:
   SoundKit(AudioBackend backend, DosFiles& files, const Clock& clock);
