@@ -1,5 +1,6 @@
 // tessa01.dat: the disk's title over a dusk sky and a chequered floor running to the horizon.
 #include <cmath>
+#include <cstdint>
 
 #include "tools/lib/bitmap_font.h"
 #include "tools/lib/colour_ramp.h"
@@ -40,6 +41,21 @@ void PaintSky(IndexedPicture& picture) {
   }
 }
 
+// Stars above the dusk, thinning out towards the horizon: a fixed scatter, the same every build.
+void PaintStars(IndexedPicture& picture) {
+  std::uint32_t seed = 0x7E55A;
+  const auto next = [&seed](std::uint32_t range) {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<int>((seed >> 16) % range);
+  };
+  for (int i = 0; i < 90; ++i) {
+    const int x = next(320);
+    const int y = next(next(kHorizon - 20) + 1);
+    const float level = 0.45f + 0.1f * static_cast<float>(next(6));
+    picture.at(x, y) = RampIndex(level, x, y, kIce.first, kIce.last);
+  }
+}
+
 // A chequerboard seen in perspective, fading into the dusk near the horizon.
 void PaintFloor(IndexedPicture& picture) {
   for (int y = kHorizon; y < picture.height; ++y) {
@@ -77,6 +93,7 @@ IndexedPicture DrawTitle() {
   IndexedPicture picture;
   PaintPalette(picture.palette);
   PaintSky(picture);
+  PaintStars(picture);
   PaintFloor(picture);
   PaintWords(picture, "TESSALOOP", 28, 5, kGold, ChromeGradient);
   PaintWords(picture, "MUSIC DISK", 84, 4, kIce, GlowGradient);
