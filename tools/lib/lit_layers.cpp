@@ -33,8 +33,9 @@ void PaintLit(IndexedPicture& picture, const LitLayer& layer) {
   const ReliefLight light = Relief(mask, layer.style);
   const float rows = static_cast<float>(std::max(1, layer.bottom - layer.top));
   for (int y = 0; y < picture.height; ++y) {
-    const float base =
-        layer.gradient(std::clamp(static_cast<float>(y - layer.top) / rows, 0.0f, 1.0f));
+    const int r = layer.repeat_rows;
+    const int row = r > 0 ? ((y - layer.top) % r + r) % r : y - layer.top;
+    const float base = layer.gradient(std::clamp(static_cast<float>(row) / rows, 0.0f, 1.0f));
     for (int x = 0; x < picture.width; ++x) {
       if (mask.at(x, y) <= 0.5f || !InClip(layer.clip, x, y)) continue;
       const float level = base * light.shade.at(x, y) + layer.highlight * light.highlight.at(x, y);

@@ -36,6 +36,8 @@ struct LitLayer {
   Ramp ramp = {};
   int top = 0;  // the rows over which the gradient runs
   int bottom = 199;
+  int repeat_rows =
+      0;  // above 0: the gradient starts again this many rows further down (lines of text)
   Gradient gradient = ChromeGradient;
   float highlight = 0.8f;  // weight of the rim highlight
   Rect clip = {};

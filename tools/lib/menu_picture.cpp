@@ -33,8 +33,8 @@ constexpr std::array<Entry, 7> kEntries = {{{'1', "Edge"},
                                             {'5', "Espectra"},
                                             {'6', "Why"},
                                             {'Q', "Salir"}}};
-constexpr int kFirstEntryTop = 68;
-constexpr int kEntryPitch = 18;
+constexpr int kFirstEntryTop = 66;
+constexpr int kEntryPitch = 19;
 constexpr int kKeyLeft = 34;
 constexpr int kTitleLeft = 60;
 
@@ -88,30 +88,34 @@ void PaintFrame(IndexedPicture& picture) {
                      .bottom = kFrame.bottom});
 }
 
-void PaintEntry(IndexedPicture& picture, const Entry& entry, int top) {
-  Plane key(picture.width, picture.height);
-  FillRect(key, kKeyLeft, top - 1, kKeyLeft + 17, top + 14);
-  key = Rounded(key, 1, 0.5f);
-  PaintShadow(picture, key, 1, 1, kNight.first);
-  PaintLit(picture, {.mask = &key,
+// The keys are raised buttons with engraved letters; the titles are gold, one line each.
+void PaintEntries(IndexedPicture& picture) {
+  Plane keys(picture.width, picture.height);
+  Plane letters(picture.width, picture.height);
+  Plane titles(picture.width, picture.height);
+  for (std::size_t i = 0; i < kEntries.size(); ++i) {
+    const int top = kFirstEntryTop + static_cast<int>(i) * kEntryPitch;
+    FillRect(keys, kKeyLeft, top - 1, kKeyLeft + 17, top + 14);
+    DrawTextCentred(letters, std::string_view(&kEntries[i].key, 1), kKeyLeft + 9, top, 2);
+    DrawText(titles, std::string("- ").append(kEntries[i].title), kTitleLeft, top, 2);
+  }
+  keys = Rounded(keys, 1, 0.5f);
+  PaintShadow(picture, keys, 1, 1, kNight.first);
+  PaintLit(picture, {.mask = &keys,
                      .style = {.bevel_px = 2.5f},
                      .ramp = kKeys,
-                     .top = top - 1,
-                     .bottom = top + 14});
-  // The key's letter is engraved: dark, with a lit lower edge.
-  Plane letter(picture.width, picture.height);
-  DrawTextCentred(letter, std::string_view(&entry.key, 1), kKeyLeft + 9, top, 2);
-  PaintShadow(picture, letter, 1, 1, static_cast<std::uint8_t>(kKeys.last));
-  PaintShadow(picture, letter, 0, 0, static_cast<std::uint8_t>(kKeys.first));
-
-  Plane title(picture.width, picture.height);
-  DrawText(title, std::string("- ").append(entry.title), kTitleLeft, top, 2);
-  PaintShadow(picture, title, 2, 2, kNight.first);
-  PaintLit(picture, {.mask = &title,
+                     .top = kFirstEntryTop - 1,
+                     .bottom = kFirstEntryTop + 14,
+                     .repeat_rows = kEntryPitch});
+  PaintShadow(picture, letters, 1, 1, static_cast<std::uint8_t>(kKeys.last));
+  PaintShadow(picture, letters, 0, 0, static_cast<std::uint8_t>(kKeys.first));
+  PaintShadow(picture, titles, 2, 2, kNight.first);
+  PaintLit(picture, {.mask = &titles,
                      .style = {.bevel_px = 1.0f},
                      .ramp = kGold,
-                     .top = top,
-                     .bottom = top + kFontCapRows * 2,
+                     .top = kFirstEntryTop,
+                     .bottom = kFirstEntryTop + kFontCapRows * 2,
+                     .repeat_rows = kEntryPitch,
                      .gradient = GlowGradient,
                      .highlight = 0});
 }
@@ -156,9 +160,7 @@ IndexedPicture DrawMenu() {
   PaintFrame(picture);
   PaintSky(picture);
   PaintBall(picture);
-  for (std::size_t i = 0; i < kEntries.size(); ++i) {
-    PaintEntry(picture, kEntries[i], kFirstEntryTop + static_cast<int>(i) * kEntryPitch);
-  }
+  PaintEntries(picture);
   return picture;
 }
 

@@ -9,39 +9,35 @@ namespace {
 constexpr float kFar = 1e10f;
 
 // Lower envelope of parabolas (Felzenszwalb and Huttenlocher): squared distances along a line.
-void DistanceLine(std::vector<float>& f, std::vector<float>& d, std::vector<int>& v,
+// `v` and `z` are scratch space of the line's length and one more.
+void DistanceLine(const std::vector<float>& f, std::vector<float>& d, std::vector<int>& v,
                   std::vector<float>& z) {
-  const int n = static_cast<int>(f.size());
+  const auto n = f.size();
+  const auto at = [](int i) { return static_cast<std::size_t>(i); };
+  const auto crossing = [&f, at](int q, int p) {
+    return ((f[at(q)] + static_cast<float>(q * q)) - (f[at(p)] + static_cast<float>(p * p))) /
+           static_cast<float>(2 * (q - p));
+  };
   int k = 0;
   v[0] = 0;
   z[0] = -std::numeric_limits<float>::infinity();
   z[1] = std::numeric_limits<float>::infinity();
-  for (int q = 1; q < n; ++q) {
-    float s = 0;
-    for (;;) {
-      const int p = v[static_cast<std::size_t>(k)];
-      s = ((f[q] + static_cast<float>(q * q)) - (f[p] + static_cast<float>(p * p))) /
-          static_cast<float>(2 * (q - p));
-      if (s > z[static_cast<std::size_t>(k)] || k == 0) break;
+  for (int q = 1; q < static_cast<int>(n); ++q) {
+    float s = crossing(q, v[at(k)]);
+    while (s <= z[at(k)]) {
       --k;
+      s = crossing(q, v[at(k)]);
     }
-    if (s <= z[static_cast<std::size_t>(k)]) {
-      v[0] = q;
-      z[0] = -std::numeric_limits<float>::infinity();
-      k = 0;
-    } else {
-      ++k;
-      v[static_cast<std::size_t>(k)] = q;
-      z[static_cast<std::size_t>(k)] = s;
-    }
-    z[static_cast<std::size_t>(k) + 1] = std::numeric_limits<float>::infinity();
+    ++k;
+    v[at(k)] = q;
+    z[at(k)] = s;
+    z[at(k) + 1] = std::numeric_limits<float>::infinity();
   }
   k = 0;
-  for (int q = 0; q < n; ++q) {
-    while (z[static_cast<std::size_t>(k) + 1] < static_cast<float>(q)) ++k;
-    const int p = v[static_cast<std::size_t>(k)];
-    d[static_cast<std::size_t>(q)] =
-        static_cast<float>((q - p) * (q - p)) + f[static_cast<std::size_t>(p)];
+  for (int q = 0; q < static_cast<int>(n); ++q) {
+    while (z[at(k) + 1] < static_cast<float>(q)) ++k;
+    const int p = v[at(k)];
+    d[at(q)] = static_cast<float>((q - p) * (q - p)) + f[at(p)];
   }
 }
 
