@@ -1,7 +1,8 @@
-// The demo disk's pictures: the PCX files we write, read back by an independent decoder and by
-// ImageMagick, and the properties the intro and the menu rely on.
+// The demo disk's pictures: the PCX files we write, read back by the disk's own loader, by a
+// reader that follows the header, and by ImageMagick; and what the intro and the menu rely on.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -11,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "pictures/pcx.h"
+#include "platform/machine.h"
 #include "tools/lib/colour_ramp.h"
 #include "tools/lib/demo_pictures.h"
 #include "tools/lib/pcx_writer.h"
@@ -128,16 +131,29 @@ TEST(PcxWriter, RefusesPaletteValuesBeyondSixBits) {
   EXPECT_THROW(tools::EncodePcx(picture), std::invalid_argument);
 }
 
-TEST(DemoPictures, DiskFilesDecodeToTheGeneratorsPixelsAndPalette) {
+// The music disk's own loader, on a machine whose current directory is the built disk.
+TEST(DemoPictures, DiskFilesLoadAsTheGeneratorDrewThem) {
+  pc::MachineConfig config;
+  config.directory = TESSALOOP_DISK_DIR;
+  pc::Machine machine(config);
+  pc::MachineScope scope(machine);
+  InitPcxUnit();
   for (const tools::DemoPicture& expected : tools::DrawDemoPictures()) {
     SCOPED_TRACE(expected.file_name);
-    const Bytes file = ReadFile(DiskFile(expected.file_name));
-    ASSERT_FALSE(file.empty());
-    const tools::IndexedPicture decoded = DecodePcx(file);
+    machine.vga().graphics().fill(0xAA);
+    PcxPalette.fill(0);
+    LoadPcx(expected.file_name);
+    const auto& graphics = machine.vga().graphics();
+    EXPECT_TRUE(std::equal(expected.picture.pixels.begin(), expected.picture.pixels.end(),
+                           graphics.begin()));
+    EXPECT_TRUE(std::all_of(graphics.begin() + 64000, graphics.end(),
+                            [](std::uint8_t b) { return b == 0xAA; }));
+    EXPECT_TRUE(std::equal(PcxPalette.begin(), PcxPalette.end(), expected.picture.palette.begin()));
+    // A reader that follows the header finds a 320 x 200 picture of whole rows.
+    const tools::IndexedPicture decoded = DecodePcx(ReadFile(DiskFile(expected.file_name)));
     EXPECT_EQ(decoded.width, 320);
     EXPECT_EQ(decoded.height, 200);
     EXPECT_EQ(decoded.pixels, expected.picture.pixels);
-    EXPECT_EQ(decoded.palette, expected.picture.palette);
   }
 }
 
