@@ -17,9 +17,9 @@ namespace {
 
 constexpr int columns = 80;
 
-class TextScreen : public ::testing::Test {
+class BuiltInScreen : public ::testing::Test {
  protected:
-  TextScreen() : scope_(machine_) {
+  BuiltInScreen() : scope_(machine_) {
     machine_.vga().set_mode(0x03);  // blanks in light grey on black
   }
 
@@ -52,7 +52,7 @@ std::string Repeat(char c, int n) {
 
 // ---- The sound setup screen ---------------------------------------------------------------------
 
-TEST_F(TextScreen, SetupScreenShowsFrameTitleAndSixCards) {
+TEST_F(BuiltInScreen, SetupScreenShowsFrameTitleAndSixCards) {
   Draw(SetupScreenData);
 
   const std::string title = "Tessaloop Music Disk - Configuraci\xA2n de Sonido";
@@ -99,7 +99,7 @@ struct Segment {
   std::string text;
 };
 
-class Credits : public TextScreen {
+class Credits : public BuiltInScreen {
  protected:
   // Runs of one foreground colour from `from` to column 78.
   std::vector<Segment> Segments(int row, int from) {
@@ -280,7 +280,7 @@ int Width(Glyph glyph, int row) {
   return width;
 }
 
-TEST_F(TextScreen, MonogramGlyphsReplaceOnlyF4AndF5) {
+TEST_F(BuiltInScreen, MonogramGlyphsReplaceOnlyF4AndF5) {
   auto& font = machine_.vga().font();
   for (std::size_t i = 0; i < font.size(); ++i) font[i] = static_cast<std::uint8_t>(i * 7);
   const auto before = font;
