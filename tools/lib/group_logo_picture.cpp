@@ -1,9 +1,9 @@
 // qv.dat: the Quorvane monogram, a chrome Q with a V woven through it, and the group's name.
 #include <cmath>
 
-#include "tools/lib/bitmap_font.h"
 #include "tools/lib/colour_ramp.h"
 #include "tools/lib/demo_pictures.h"
+#include "tools/lib/lettering.h"
 #include "tools/lib/lit_layers.h"
 #include "tools/lib/mask_shapes.h"
 
@@ -72,21 +72,6 @@ void PaintMonogram(IndexedPicture& picture) {
                      .clip = crossing});
 }
 
-void PaintName(IndexedPicture& picture) {
-  Plane blocky(picture.width, picture.height);
-  constexpr int kScale = 5;
-  constexpr int kTop = 158;
-  DrawTextCentred(blocky, "QUORVANE", 160, kTop, kScale);
-  const Plane name = Rounded(blocky, 2, 0.3f);
-  PaintShadow(picture, name, 3, 3, 0);
-  PaintOutline(picture, name, 1.5f, 0);
-  PaintLit(picture, {.mask = &name,
-                     .style = {.bevel_px = 3.0f},
-                     .ramp = kRamp,
-                     .top = kTop,
-                     .bottom = kTop + kFontCapRows * kScale});
-}
-
 }  // namespace
 
 IndexedPicture DrawGroupLogo() {
@@ -94,7 +79,12 @@ IndexedPicture DrawGroupLogo() {
   PaintPalette(picture.palette);
   PaintBackground(picture);
   PaintMonogram(picture);
-  PaintName(picture);
+  PaintLettering(picture, {.text = "QUORVANE",
+                           .top = 158,
+                           .ramp = kRamp,
+                           .bevel_px = 3.0f,
+                           .shadow_px = 3,
+                           .outline_px = 1.5f});
   return picture;
 }
 

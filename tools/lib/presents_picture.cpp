@@ -1,16 +1,14 @@
 // pres.dat: "presenta" in molten gold, with a streak of light through it.
 #include <cmath>
 
-#include "tools/lib/bitmap_font.h"
 #include "tools/lib/colour_ramp.h"
 #include "tools/lib/demo_pictures.h"
+#include "tools/lib/lettering.h"
 #include "tools/lib/lit_layers.h"
-#include "tools/lib/mask_shapes.h"
 
 namespace tools {
 namespace {
 
-constexpr int kScale = 6;
 constexpr int kTop = 62;  // the cap line; the x-height starts two font rows lower
 constexpr float kStreakY = 92;
 
@@ -49,20 +47,6 @@ void PaintRules(IndexedPicture& picture) {
   }
 }
 
-void PaintWord(IndexedPicture& picture) {
-  Plane blocky(picture.width, picture.height);
-  DrawTextCentred(blocky, "presenta", 160, kTop, kScale);
-  const Plane word = Rounded(blocky, 2, 0.32f);
-  PaintShadow(picture, word, 5, 5, 0);
-  PaintOutline(picture, word, 2.0f, 0);
-  PaintLit(picture, {.mask = &word,
-                     .style = {.bevel_px = 5.0f},
-                     .ramp = {1, 255},
-                     .top = kTop + 2 * kScale,
-                     .bottom = kTop + kFontCapRows * kScale,
-                     .gradient = GlowGradient});
-}
-
 }  // namespace
 
 IndexedPicture DrawPresents() {
@@ -70,7 +54,15 @@ IndexedPicture DrawPresents() {
   PaintPalette(picture.palette);
   PaintBackground(picture);
   PaintRules(picture);
-  PaintWord(picture);
+  PaintLettering(picture, {.text = "presenta",
+                           .top = kTop,
+                           .scale = 6,
+                           .ramp = {1, 255},
+                           .gradient = GlowGradient,
+                           .gradient_from_row = 2,
+                           .boldness = 0.32f,
+                           .bevel_px = 5.0f,
+                           .shadow_px = 5});
   return picture;
 }
 

@@ -2,11 +2,10 @@
 #include <cmath>
 #include <cstdint>
 
-#include "tools/lib/bitmap_font.h"
 #include "tools/lib/colour_ramp.h"
 #include "tools/lib/demo_pictures.h"
+#include "tools/lib/lettering.h"
 #include "tools/lib/lit_layers.h"
-#include "tools/lib/mask_shapes.h"
 
 namespace tools {
 namespace {
@@ -72,21 +71,6 @@ void PaintFloor(IndexedPicture& picture) {
   }
 }
 
-void PaintWords(IndexedPicture& picture, std::string_view text, int top, int scale, Ramp ramp,
-                Gradient gradient) {
-  Plane blocky(picture.width, picture.height);
-  DrawTextCentred(blocky, text, 160, top, scale);
-  const Plane word = Rounded(blocky, 2, 0.3f);
-  PaintShadow(picture, word, 4, 4, 0);
-  PaintOutline(picture, word, 2.0f, 0);
-  PaintLit(picture, {.mask = &word,
-                     .style = {.bevel_px = 4.0f},
-                     .ramp = ramp,
-                     .top = top,
-                     .bottom = top + kFontCapRows * scale,
-                     .gradient = gradient});
-}
-
 }  // namespace
 
 IndexedPicture DrawTitle() {
@@ -95,8 +79,10 @@ IndexedPicture DrawTitle() {
   PaintSky(picture);
   PaintStars(picture);
   PaintFloor(picture);
-  PaintWords(picture, "TESSALOOP", 28, 5, kGold, ChromeGradient);
-  PaintWords(picture, "MUSIC DISK", 84, 4, kIce, GlowGradient);
+  PaintLettering(picture, {.text = "TESSALOOP", .top = 28, .scale = 5, .ramp = kGold});
+  PaintLettering(
+      picture,
+      {.text = "MUSIC DISK", .top = 84, .scale = 4, .ramp = kIce, .gradient = GlowGradient});
   return picture;
 }
 
