@@ -97,6 +97,7 @@ TEST_F(BuiltInScreen, SetupScreenShowsFrameTitleAndSixCards) {
 struct Segment {
   std::uint8_t foreground = 0;
   std::string text;
+  bool operator==(const Segment&) const = default;
 };
 
 class Credits : public BuiltInScreen {
@@ -186,23 +187,18 @@ TEST_F(Credits, ItemsSetIntoAHiddenPattern) {
     EXPECT_EQ(Segments(row, 1).size(), 1u) << row;
   }
 
-  const auto group = Segments(6, 25);
+  auto group = Segments(6, 25);
   ASSERT_EQ(group.size(), 8u);
-  EXPECT_EQ(group[0].foreground, light_blue);
-  EXPECT_EQ(group[0].text, "\xFA\xFA--\xC4\xC4");
-  EXPECT_EQ(group[1].foreground, blue);
-  EXPECT_EQ(group[1].text, "\xC4 ");
-  EXPECT_EQ(group[2].foreground, magenta);
-  EXPECT_EQ(group[2].text, "Q");
-  EXPECT_EQ(group[3].foreground, blue);
-  EXPECT_EQ(group[3].text, "uorvane");
-  EXPECT_EQ(group[4].foreground, green);
-  EXPECT_EQ(group[4].text, "\xC4");
-  EXPECT_EQ(group[5].foreground, blue);
-  EXPECT_EQ(group[5].text, "\xC4");
-  EXPECT_EQ(group[6].foreground, light_blue);
-  EXPECT_EQ(group[6].text, "\xC4---\xFA\xFA ");
-  EXPECT_EQ(group[7].foreground, green);
+  EXPECT_EQ(group.back().foreground, green);  // the pattern again, to column 78
+  group.pop_back();
+  const std::vector<Segment> expected_group = {{light_blue, "\xFA\xFA--\xC4\xC4"},
+                                               {blue, "\xC4 "},
+                                               {magenta, "Q"},
+                                               {blue, "uorvane"},
+                                               {green, "\xC4"},
+                                               {blue, "\xC4"},
+                                               {light_blue, "\xC4---\xFA\xFA "}};
+  EXPECT_TRUE(group == expected_group);
 
   const auto first = Segments(8, 25);
   ASSERT_EQ(first.size(), 5u);
