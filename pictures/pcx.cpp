@@ -29,6 +29,7 @@ std::uint16_t PcxFile = 0;
 void ReleaseReadBuffer() {
   pc::FreeMem(PcxReadBuffer, read_buffer_bytes);
   PcxReadBuffer = nullptr;
+  PcxBlockLength = 0;  // a DecodePcxBlock outside a load then has nothing to decode
 }
 
 void ClosePicture() {
