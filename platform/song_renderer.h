@@ -4,6 +4,7 @@
 // audio device renders.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -27,7 +28,8 @@ class SongRenderer final : public AudioSource {
   void close_channels();
   void start(bool play_once);
   void stop() { playing_ = false; }
-  bool playing() const { return playing_; }
+  // Readable from any thread: the device's thread ends a song played once.
+  bool playing() const { return playing_.load(std::memory_order_relaxed); }
 
   void render(std::uint8_t* bytes, std::size_t frames) noexcept override;
 
@@ -40,7 +42,7 @@ class SongRenderer final : public AudioSource {
   std::unique_ptr<SongModule> module_;
   int open_channels_ = 0;
   bool channels_open_ = false;
-  bool playing_ = false;
+  std::atomic<bool> playing_{false};
 };
 
 }  // namespace pc
