@@ -13,25 +13,10 @@
 #include "platform/machine.h"
 #include "platform/pc.h"
 #include "sound/sound_engine.h"
+#include "tests/square_tune.h"
 #include "tools/lib/demo_disk.h"
-#include "tools/lib/gdm_writer.h"
 
 namespace {
-
-std::vector<std::uint8_t> Tune() {
-  namespace gdm = tools::gdm;
-  gdm::Module tune;
-  tune.channel_pans = {0, 15};
-  tune.orders = {0};
-  gdm::Pattern pattern;
-  pattern.rows[0] = {{.channel = 0, .note = gdm::Note{4, 0}, .sample = 1},
-                     {.channel = 1, .note = gdm::Note{4, 7}, .sample = 1}};
-  tune.patterns = {pattern};
-  gdm::Sample square{.name = "square", .loop = gdm::Loop{0, 256}};
-  for (int i = 0; i < 256; ++i) square.data.push_back((i / 16) % 2 ? 0x40 : 0xC0);
-  tune.samples = {square};
-  return gdm::WriteGdm(tune);
-}
 
 TEST(SdlAudioOutput, TheDiskDriverRecordsTheSongInTheCardsFormat) {
   const std::filesystem::path dir =
@@ -40,7 +25,7 @@ TEST(SdlAudioOutput, TheDiskDriverRecordsTheSongInTheCardsFormat) {
   std::filesystem::create_directories(dir);
   tools::WriteDriverFiles(dir);
   {
-    const std::vector<std::uint8_t> tune = Tune();
+    const std::vector<std::uint8_t> tune = SquareTune();
     std::ofstream(dir / "tune.gdm", std::ios::binary)
         .write(reinterpret_cast<const char*>(tune.data()),
                static_cast<std::streamsize>(tune.size()));
@@ -87,6 +72,8 @@ TEST(SdlAudioOutput, TheDiskDriverRecordsTheSongInTheCardsFormat) {
     }
     EXPECT_GT(loud, bytes.size() / format.frame_bytes() / 20) << card;
   }
+  ::unsetenv("SDL_AUDIODRIVER");
+  ::unsetenv("SDL_DISKAUDIOFILE");
 }
 
 }  // namespace

@@ -15,32 +15,13 @@
 #include "platform/machine.h"
 #include "platform/pc.h"
 #include "sound/sound_engine.h"
+#include "tests/square_tune.h"
 #include "tools/lib/demo_disk.h"
-#include "tools/lib/gdm_writer.h"
 
 namespace {
 
 using std::chrono::milliseconds;
 using Bytes = std::vector<std::uint8_t>;
-
-// A two-channel tune of one eight-row pattern: a looped square wave, C-4 hard left on channel 0
-// and G-4 hard right on channel 1, then a pattern break: just under a second a pass.
-Bytes SquareTune() {
-  namespace gdm = tools::gdm;
-  gdm::Module tune;
-  tune.title = "Square tune";
-  tune.channel_pans = {0, 15};
-  tune.orders = {0};
-  gdm::Pattern pattern;
-  pattern.rows[0] = {{.channel = 0, .note = gdm::Note{4, 0}, .sample = 1},
-                     {.channel = 1, .note = gdm::Note{4, 7}, .sample = 1}};
-  pattern.rows[7] = {{.channel = 0, .effects = {{gdm::Command::kPatternBreak, 0}}}};
-  tune.patterns = {pattern};
-  gdm::Sample square{.name = "square", .loop = gdm::Loop{0, 256}};
-  for (int i = 0; i < 256; ++i) square.data.push_back((i / 16) % 2 ? 0x40 : 0xC0);
-  tune.samples = {square};
-  return gdm::WriteGdm(tune);
-}
 
 void WriteFile(const std::filesystem::path& path, const Bytes& bytes) {
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
@@ -50,7 +31,8 @@ void WriteFile(const std::filesystem::path& path, const Bytes& bytes) {
 
 class SoundKitTest : public ::testing::Test {
  protected:
-  SoundKitTest() : directory_(MakeDirectory()), machine_(Config()), scope_(machine_) {}
+  explicit SoundKitTest(pc::AudioBackend backend = pc::AudioBackend::capture)
+      : directory_(MakeDirectory()), machine_(Config(backend)), scope_(machine_) {}
 
   static std::filesystem::path MakeDirectory() {
     const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
@@ -62,9 +44,10 @@ class SoundKitTest : public ::testing::Test {
     WriteFile(dir / "tune.gdm", SquareTune());
     return dir;
   }
-  pc::MachineConfig Config() {
+  pc::MachineConfig Config(pc::AudioBackend backend) {
     pc::MachineConfig config;
     config.directory = directory_;
+    config.audio = backend;
     return config;
   }
 
@@ -329,24 +312,24 @@ TEST_F(SoundKitTest, TheTestTuneLoadsInLibxmpToo) {
   xmp_free_context(context);
 }
 
-TEST(SoundKitDevice, AnOutputThatCannotOpenGivesTheStartUpCode) {
+class SoundKitDeviceTest : public SoundKitTest {
+ protected:
+  SoundKitDeviceTest() : SoundKitTest(pc::AudioBackend::sdl) {}
+};
+
+TEST_F(SoundKitDeviceTest, AnOutputThatCannotOpenGivesTheStartUpCodeAndSilence) {
   ::setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
-  const std::filesystem::path dir =
-      std::filesystem::path(TESSALOOP_BINARY_DIR) / "sound_kit_test" / "no_device";
-  std::filesystem::create_directories(dir);
-  tools::WriteDriverFiles(dir);
-  WriteFile(dir / "tune.gdm", SquareTune());
-  pc::MachineConfig config;
-  config.directory = dir;
-  config.audio = pc::AudioBackend::sdl;
-  pc::Machine machine(config);
-  pc::MachineScope scope(machine);
-  std::uint16_t port = 0xFFFF;
-  std::uint8_t irq = 0xFF, dma = 0xFF;
-  EXPECT_EQ(LoadSoundDriver("sb16.mse", 0, 45, 4096, port, irq, dma),
-            pc::kit_result::output_failed);
-  EXPECT_FALSE(machine.sound().output_error().empty());
-  EXPECT_FALSE(machine.sound().driver_loaded());
+  EXPECT_EQ(LoadDriver("sb16.mse"), pc::kit_result::output_failed);
+  ::unsetenv("SDL_AUDIODRIVER");
+  EXPECT_FALSE(machine_.sound().output_error().empty());
+  EXPECT_FALSE(machine_.sound().driver_loaded());
+  EXPECT_NE(LoadSong("tune.gdm"), 0);
+  OpenOutput(2, 0);
+  StartSong();
+  machine_.spend(milliseconds(50));
+  StopSong();
+  CloseOutput();
+  FreeSongModule();
   FreeSoundDriver();
 }
 
