@@ -5,6 +5,9 @@
 // change what plays. A device that disappears simply stops pulling: the disk goes on, silent.
 #include <SDL.h>
 
+#include <iostream>
+#include <string>
+
 #include "platform/audio_output.h"
 
 namespace pc {
@@ -17,12 +20,13 @@ class SdlAudioOutput final : public AudioOutput {
 
   bool open(const AudioFormat& format, AudioSource& source, MachineTime) override {
     close();
+    // Read when the audio subsystem starts: libsamplerate's best converter, unless the user's
+    // environment says otherwise.
+    SDL_SetHint(SDL_HINT_AUDIO_RESAMPLING_MODE, "best");
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-      error_ = std::string("SDL audio could not start: ") + SDL_GetError();
-      return false;
+      return Fail("SDL audio could not start: ");
     }
     subsystem_ = true;
-    SDL_SetHint(SDL_HINT_AUDIO_RESAMPLING_MODE, "high");
     format_ = format;
     source_ = &source;
     SDL_AudioSpec wanted{};
@@ -35,7 +39,7 @@ class SdlAudioOutput final : public AudioOutput {
     SDL_AudioSpec obtained{};
     device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
     if (device_ == 0) {
-      error_ = std::string("the audio device could not be opened: ") + SDL_GetError();
+      Fail("the audio device could not be opened: ");
       close();
       return false;
     }
@@ -60,6 +64,13 @@ class SdlAudioOutput final : public AudioOutput {
   }
 
  private:
+  // The program reports its own error number; the host's reason goes to standard error.
+  bool Fail(const char* what) {
+    error_ = what + std::string(SDL_GetError());
+    std::cerr << "tessaloop: " << error_ << "\n";
+    return false;
+  }
+
   static void Callback(void* self, Uint8* stream, int length) {
     auto& output = *static_cast<SdlAudioOutput*>(self);
     const std::size_t frames = static_cast<std::size_t>(length) / output.format_.frame_bytes();
