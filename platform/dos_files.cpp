@@ -16,18 +16,24 @@ bool SameNameIgnoringCase(const std::string& a, const std::string& b) {
          });
 }
 
-// DOS names are case-blind; host file systems usually are not. An exact match wins, then the
-// first entry that matches ignoring case.
+// DOS names are case-blind; host file systems usually are not. Each part of the name is matched
+// exactly first, then with the first directory entry that matches it ignoring case.
 std::filesystem::path Resolve(const std::filesystem::path& directory, std::string_view name) {
   std::string relative(name);
   std::replace(relative.begin(), relative.end(), '\\', '/');
-  std::filesystem::path path = directory / relative;
-  std::error_code error;
-  if (std::filesystem::exists(path, error)) return path;
-  const std::filesystem::path parent = path.parent_path();
-  const std::string leaf = path.filename().string();
-  for (const auto& entry : std::filesystem::directory_iterator(parent, error)) {
-    if (SameNameIgnoringCase(entry.path().filename().string(), leaf)) return entry.path();
+  std::filesystem::path path = directory;
+  for (const std::filesystem::path& part : std::filesystem::path(relative).relative_path()) {
+    std::filesystem::path next = path / part;
+    std::error_code error;
+    if (!std::filesystem::exists(next, error) && part != "." && part != "..") {
+      for (const auto& entry : std::filesystem::directory_iterator(path, error)) {
+        if (SameNameIgnoringCase(entry.path().filename().string(), part.string())) {
+          next = entry.path();
+          break;
+        }
+      }
+    }
+    path = std::move(next);
   }
   return path;
 }

@@ -71,6 +71,7 @@ class Machine {
   const MachineConfig& config() const { return config_; }
   Clock& clock() { return clock_; }
   VgaCard& vga() { return vga_; }
+  const VgaCard& vga() const { return vga_; }
   Keyboard& keyboard() { return keyboard_; }
   Heap& heap() { return heap_; }
   DosFiles& files() { return files_; }

@@ -3,8 +3,11 @@
 #include <exception>
 #include <iostream>
 
+#include <unistd.h>
+
 #include "flow/music_disk.h"
 #include "platform/machine.h"
+#include "platform/text_dump.h"
 
 namespace {
 
@@ -33,7 +36,9 @@ int main(int argc, char** argv) {
     pc::MachineConfig config;
     config.clock = pc::ClockMode::real_time;
     pc::Machine machine(config);
-    return pc::RunProgram(machine, MusicDisk).exit_code;
+    const pc::RunResult result = pc::RunProgram(machine, MusicDisk);
+    pc::WriteLastTextScreen(machine, result, std::cout, isatty(STDOUT_FILENO) != 0);
+    return result.exit_code;
   } catch (const std::exception& e) {  // the machine could not start (e.g. no text font)
     std::cerr << "tessaloop: " << e.what() << "\n";
     return 1;

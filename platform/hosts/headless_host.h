@@ -1,0 +1,66 @@
+// The headless host: the music disk (or any entry function) on a virtual-clock machine with no
+// window and no devices. Keys come from a list of timed key events posted before the run, and
+// every frame the card scans out can be kept or handed to a callback. A run takes milliseconds
+// and repeats exactly, which is what the end-to-end tests need.
+//
+//   pc::HeadlessOptions options;
+//   options.directory = TESSALOOP_DISK_DIR;
+//   options.key_script = "3 2\n30 q\n";
+//   options.keep_frames = true;
+//   const pc::HeadlessRun run = pc::RunHeadless(MusicDisk, options);
+//   EXPECT_EQ(run.result.exit_code, 0);
+//   EXPECT_NE(run.screen.find("Tessaloop Music Disk"), std::string::npos);
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/machine.h"
+
+namespace pc {
+
+struct HeadlessOptions {
+  std::filesystem::path directory = ".";
+  // Posted before the run, in time order. key_script (see key_script.h) adds its keys to these.
+  std::vector<KeyEvent> keys;
+  std::string key_script;
+  // The run stops here (result.by_host), and so does a key wait with no key left to come,
+  // unless stop_when_out_of_keys is false (then it waits until the time limit).
+  std::optional<MachineTime> time_limit;
+  bool stop_when_out_of_keys = true;
+  // Keep each frame that differs from the one before it (Frame::retrace says when it began to
+  // show). A 720 x 400 frame is 1.1 MB: a blinking cursor adds about 9 of them a second.
+  bool keep_frames = false;
+  // Called at every retrace with the frame it shows (frame.serial tells changes).
+  std::function<void(const Frame&)> on_frame;
+  // Called with the machine before the run starts: attach devices, preload memory, ...
+  std::function<void(Machine&)> prepare;
+  bool coprocessor = true;
+  std::uint32_t random_seed_base = 0;
+};
+
+struct HeadlessRun {
+  RunResult result;
+  std::string standard_output;  // what the program wrote to standard output
+  std::string screen;           // the last text screen as plain text; empty in mode 13h
+  std::vector<Frame> frames;    // with keep_frames
+  MachineTime end_time{};
+  // The machine as the run left it, for closer looks (memory, DAC, heap, open files).
+  std::unique_ptr<Machine> machine;
+
+  // The newest kept frame that was on the display at time t; nullptr before the first.
+  const Frame* frame_at(MachineTime t) const;
+
+ private:
+  friend HeadlessRun RunHeadless(void (*entry)(), HeadlessOptions options);
+  std::unique_ptr<std::ostringstream> output_;  // outlives nothing the machine still writes
+};
+
+// Throws what the machine throws when it cannot start (FontNotFound) and KeyScriptError.
+HeadlessRun RunHeadless(void (*entry)(), HeadlessOptions options = {});
+
+}  // namespace pc
