@@ -7,7 +7,6 @@ namespace tools::gdm {
 namespace {
 
 constexpr std::size_t kHeaderSize = 157;
-constexpr std::size_t kSampleHeaderSize = 62;
 constexpr std::uint16_t kOriginalFormatS3m = 3;
 constexpr std::uint8_t kUnusedChannel = 255;
 

@@ -1,0 +1,373 @@
+// Turns a parsed score into a module: instruments synthesised, lines expanded into rows,
+// tokens into notes and effects (docs/score-format.md).
+#include <algorithm>
+#include <cctype>
+#include <map>
+#include <optional>
+#include <set>
+
+#include "tools/lib/score.h"
+#include "tools/lib/score_chords.h"
+
+namespace tools::score {
+namespace {
+
+using gdm::Command;
+
+constexpr int kDefaultOctave = 4;
+
+struct Event {
+  std::optional<int> note = {};  // semitones from C-0
+  int sample = 0;
+  std::vector<gdm::Effect> effects = {};
+  bool used = false;
+};
+
+using Grid = std::vector<std::vector<Event>>;  // [row][channel]
+
+// A line's last chord: the next is voiced close to it, in the octave last asked for.
+struct Voicing {
+  std::vector<int> notes = {};
+  int octave = kDefaultOctave;
+};
+
+struct Step {
+  std::string token = {};
+  int transpose = 0;
+};
+
+std::optional<int> ParseNote(const std::string& text) {
+  static const std::string kLetters = "C D EF G A B";
+  if (text.size() < 2 || text.size() > 3) return std::nullopt;
+  const auto letter = kLetters.find(text[0]);
+  if (letter == std::string::npos || text[0] == ' ') return std::nullopt;
+  int semitone = static_cast<int>(letter);
+  std::size_t at = 1;
+  if (text.size() == 3) {
+    if (text[1] != '#' && text[1] != 'b') return std::nullopt;
+    semitone += text[1] == '#' ? 1 : -1;
+    at = 2;
+  }
+  if (!std::isdigit(static_cast<unsigned char>(text[at])) || text[at] > '7') return std::nullopt;
+  return semitone + 12 * (text[at] - '0');
+}
+
+// Scream Tracker's effect letters, as the format numbers them.
+std::optional<gdm::Effect> ParseEffect(const std::string& text) {
+  static const std::map<char, Command> kLetters = {{'A', Command::kSetSpeed},
+                                                   {'B', Command::kPositionJump},
+                                                   {'C', Command::kPatternBreak},
+                                                   {'D', Command::kVolumeSlide},
+                                                   {'E', Command::kPortaDown},
+                                                   {'F', Command::kPortaUp},
+                                                   {'G', Command::kTonePorta},
+                                                   {'H', Command::kVibrato},
+                                                   {'I', Command::kTremor},
+                                                   {'J', Command::kArpeggio},
+                                                   {'K', Command::kVibratoVolumeSlide},
+                                                   {'L', Command::kTonePortaVolumeSlide},
+                                                   {'O', Command::kSampleOffset},
+                                                   {'Q', Command::kRetrigger},
+                                                   {'R', Command::kTremolo},
+                                                   {'S', Command::kExtended},
+                                                   {'T', Command::kSetTempo},
+                                                   {'U', Command::kFineVibrato},
+                                                   {'V', Command::kGlobalVolume}};
+  if (text.size() != 3 || !kLetters.contains(text[0]) ||
+      !std::isxdigit(static_cast<unsigned char>(text[1])) ||
+      !std::isxdigit(static_cast<unsigned char>(text[2])) ||
+      std::islower(static_cast<unsigned char>(text[1])) ||
+      std::islower(static_cast<unsigned char>(text[2])))
+    return std::nullopt;
+  auto parameter = static_cast<std::uint8_t>(std::stoi(text.substr(1), nullptr, 16));
+  if (text[0] == 'S') {
+    // Sxy: the note cut, note delay, pattern delay and pattern loop, as ProTracker's Exy.
+    static const std::map<int, int> kExtended = {{0xC, 0xC}, {0xD, 0xD}, {0xE, 0xE}, {0xB, 0x6}};
+    const auto found = kExtended.find(parameter >> 4);
+    if (found == kExtended.end()) return std::nullopt;
+    parameter = static_cast<std::uint8_t>((found->second << 4) | (parameter & 0x0F));
+  }
+  return gdm::Effect{kLetters.at(text[0]), parameter};
+}
+
+std::vector<std::string> Split(const std::string& text, char separator) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  while (true) {
+    const auto end = text.find(separator, start);
+    parts.push_back(text.substr(start, end - start));
+    if (end == std::string::npos) return parts;
+    start = end + 1;
+  }
+}
+
+class Compiler {
+ public:
+  explicit Compiler(const Score& score) : score_(score) {}
+
+  gdm::Module compile() {
+    gdm::Module module;
+    module.title = score_.title;
+    module.musician = score_.musician;
+    module.master_volume = static_cast<std::uint8_t>(score_.master_volume);
+    module.speed = static_cast<std::uint8_t>(score_.speed);
+    module.tempo_bpm = static_cast<std::uint8_t>(score_.tempo_bpm);
+    instruments(module);
+    channels(module);
+    if (score_.orders.empty()) fail(0, "no order list");
+    std::map<std::string, std::uint8_t> numbers;
+    std::vector<Grid> grids;
+    for (const std::string& name : score_.orders) {
+      if (!numbers.contains(name)) {
+        numbers[name] = static_cast<std::uint8_t>(grids.size());
+        grids.push_back(pattern(find_pattern(name)));
+      }
+      module.orders.push_back(numbers[name]);
+    }
+    if (score_.loops) jump_to_start(module.orders, grids);
+    check_every_channel_plays(grids);
+    for (const Grid& grid : grids) module.patterns.push_back(to_pattern(grid));
+    return module;
+  }
+
+ private:
+  [[noreturn]] void fail(int line, const std::string& why) const {
+    throw ScoreError(score_.source + ":" + std::to_string(line) + ": " + why);
+  }
+
+  void instruments(gdm::Module& module) {
+    for (const auto& spec : score_.instruments) {
+      if (samples_.contains(spec.name)) fail(0, "instrument " + spec.name + " given twice");
+      if (spec.name.empty() || !std::islower(static_cast<unsigned char>(spec.name[0])) ||
+          (spec.name[0] == 'v' && spec.name.size() > 1 &&
+           std::isdigit(static_cast<unsigned char>(spec.name[1]))))
+        fail(0, "instrument names start with a lower-case letter other than v+digit: " + spec.name);
+      try {
+        module.samples.push_back(instruments::SynthesizeInstrument(spec));
+      } catch (const std::invalid_argument& error) {
+        fail(0, error.what());
+      }
+      samples_[spec.name] = static_cast<int>(module.samples.size());
+    }
+    if (module.samples.empty()) fail(0, "no instruments");
+  }
+
+  void channels(gdm::Module& module) {
+    for (const auto& spec : score_.channels) {
+      if (channel_numbers_.contains(spec.name)) fail(0, "channel " + spec.name + " given twice");
+      if (!spec.instrument.empty() && !samples_.contains(spec.instrument))
+        fail(0, "channel " + spec.name + " plays unknown instrument " + spec.instrument);
+      channel_numbers_[spec.name] = static_cast<int>(module.channel_pans.size());
+      module.channel_pans.push_back(static_cast<std::uint8_t>(spec.pan));
+    }
+    if (module.channel_pans.empty() || module.channel_pans.size() > gdm::kMaxChannels)
+      fail(0, "a score has 1 to 32 channels");
+  }
+
+  const PatternSpec& find_pattern(const std::string& name) const {
+    for (const auto& p : score_.patterns)
+      if (p.name == name) return p;
+    fail(0, "the order list names no pattern " + name);
+  }
+
+  const TrackSpec& find_track(const std::string& name, int line) const {
+    for (const auto& t : score_.tracks)
+      if (t.name == name) return t;
+    fail(line, "no track " + name);
+  }
+
+  void expand(const std::vector<Item>& items, int step_rows, int transpose, int line, int depth,
+              std::vector<Step>& out) const {
+    if (depth > 8) fail(line, "tracks refer to each other in a circle");
+    for (const Item& item : items) {
+      if (!item.track.empty()) {
+        const TrackSpec& track = find_track(item.track, line);
+        expand(track.items, track.step_rows, transpose + item.transpose, line, depth + 1, out);
+        continue;
+      }
+      out.push_back({item.token, transpose});
+      out.insert(out.end(), step_rows - 1, Step{".", 0});
+    }
+  }
+
+  Grid pattern(const PatternSpec& spec) {
+    Grid grid(gdm::kRowsPerPattern, std::vector<Event>(score_.channels.size()));
+    std::set<int> taken;
+    for (const Line& line : spec.lines) {
+      std::vector<int> channels;
+      for (const std::string& name : line.channels) {
+        const auto found = channel_numbers_.find(name);
+        if (found == channel_numbers_.end()) fail(line.line_number, "no channel " + name);
+        if (!taken.insert(found->second).second)
+          fail(line.line_number, "channel " + name + " has two lines in pattern " + spec.name);
+        channels.push_back(found->second);
+      }
+      std::vector<Step> steps;
+      expand(line.items, line.step_rows, 0, line.line_number, 0, steps);
+      if (steps.size() > gdm::kRowsPerPattern)
+        fail(line.line_number, "line longer than a pattern's 64 rows");
+      if (steps.empty()) continue;
+      Voicing voicing;
+      for (int row = 0; row < gdm::kRowsPerPattern; ++row)
+        place(steps[row % steps.size()], channels, line.line_number, voicing, grid[row]);
+    }
+    return grid;
+  }
+
+  void place(const Step& step, const std::vector<int>& channels, int line, Voicing& voicing,
+             std::vector<Event>& row) {
+    if (step.token == ".") return;
+    if (step.token == "-") {
+      for (int c : channels) add_effect(row[c], {Command::kSetVolume, 0}, line);
+      return;
+    }
+    const std::vector<std::string> parts = Split(step.token, ':');
+    const std::string& head = parts[0];
+    std::vector<gdm::Effect> effects;
+    std::string instrument;
+    for (std::size_t i = 1; i < parts.size(); ++i) modifier(parts[i], line, effects, instrument);
+
+    std::vector<std::optional<int>> notes(channels.size());
+    if (head.empty()) {
+      // effects only
+    } else if (head.front() == '[') {
+      chord(head, step.transpose, line, effects, voicing, notes);
+    } else if (const auto note = ParseNote(head)) {
+      if (channels.size() != 1) fail(line, "a single note on a line of several channels: " + head);
+      notes[0] = *note + step.transpose;
+    } else if (samples_.contains(head)) {
+      if (!instrument.empty()) fail(line, "two instruments in " + step.token);
+      instrument = head;
+      for (auto& n : notes) n = 12 * kDefaultOctave;
+    } else {
+      fail(line, "not a note, chord or instrument: " + head);
+    }
+    for (std::size_t i = 0; i < channels.size(); ++i) {
+      Event& event = row[channels[i]];
+      if (notes[i]) {
+        if (*notes[i] < 0 || *notes[i] >= 96) fail(line, "note out of range in " + step.token);
+        event.note = notes[i];
+        event.sample = sample_for(channels[i], instrument, line);
+      }
+      for (const auto& effect : effects) add_effect(event, effect, line);
+      event.used = true;
+    }
+  }
+
+  void modifier(const std::string& part, int line, std::vector<gdm::Effect>& effects,
+                std::string& instrument) const {
+    if (part.size() > 1 && part[0] == 'v' && std::all_of(part.begin() + 1, part.end(), ::isdigit)) {
+      const int volume = std::stoi(part.substr(1));
+      if (volume > 64) fail(line, "volume above 64: " + part);
+      effects.push_back({Command::kSetVolume, static_cast<std::uint8_t>(volume)});
+    } else if (const auto effect = ParseEffect(part)) {
+      effects.push_back(*effect);
+    } else if (samples_.contains(part)) {
+      instrument = part;
+    } else {
+      fail(line, "not a volume, effect or instrument: " + part);
+    }
+  }
+
+  void chord(const std::string& head, int transpose, int line, std::vector<gdm::Effect>& effects,
+             Voicing& voicing, std::vector<std::optional<int>>& notes) const {
+    const auto close = head.find(']');
+    if (close == std::string::npos) fail(line, "unclosed chord " + head);
+    auto parsed = ParseChord(head.substr(1, close - 1));
+    if (!parsed) fail(line, "unknown chord " + head);
+    parsed->root = (parsed->root + transpose % 12 + 12) % 12;
+    if (close + 1 < head.size()) {
+      if (close + 2 != head.size() || !std::isdigit(static_cast<unsigned char>(head[close + 1])))
+        fail(line, "a chord's octave is one digit: " + head);
+      voicing.octave = head[close + 1] - '0';
+    }
+    const int octave = voicing.octave;
+    if (notes.size() == 1) {
+      // One channel: the root, the chord's next two tones by the arpeggio effect.
+      const auto& iv = parsed->intervals;
+      notes[0] = parsed->root + 12 * octave;
+      effects.push_back({Command::kArpeggio, static_cast<std::uint8_t>((std::min(iv[1], 15) << 4) |
+                                                                       std::min(iv[2], 15))});
+      return;
+    }
+    voicing.notes = VoiceChord(*parsed, static_cast<int>(notes.size()), octave, voicing.notes);
+    for (std::size_t i = 0; i < notes.size(); ++i) notes[i] = voicing.notes[i];
+  }
+
+  int sample_for(int channel, const std::string& instrument, int line) const {
+    const std::string& name = instrument.empty() ? score_.channels[channel].instrument : instrument;
+    if (name.empty())
+      fail(line,
+           "a note on channel " + score_.channels[channel].name + ", which has no instrument");
+    return samples_.at(name);
+  }
+
+  void add_effect(Event& event, const gdm::Effect& effect, int line) const {
+    if (event.effects.size() >= gdm::kMaxEffectsPerCell)
+      fail(line, "more than two effects on one channel and row");
+    event.effects.push_back(effect);
+    event.used = true;
+  }
+
+  // A looping song ends with a jump back to its first order, on a pattern of its own if the
+  // last pattern also plays elsewhere.
+  void jump_to_start(std::vector<std::uint8_t>& orders, std::vector<Grid>& grids) const {
+    const std::uint8_t last = orders.back();
+    if (std::count(orders.begin(), orders.end(), last) > 1) {
+      grids.push_back(grids[last]);
+      orders.back() = static_cast<std::uint8_t>(grids.size() - 1);
+    }
+    std::vector<Event>& row = grids[orders.back()].back();
+    for (const Event& event : row)
+      for (const auto& effect : event.effects)
+        if (effect.command == Command::kPositionJump || effect.command == Command::kPatternBreak)
+          return;  // the musician's own
+    for (Event& event : row) {
+      if (event.effects.size() < gdm::kMaxEffectsPerCell) {
+        event.effects.push_back({Command::kPositionJump, 0});
+        event.used = true;
+        return;
+      }
+    }
+    fail(0, "no free effect slot on the last row for the jump back to the start");
+  }
+
+  void check_every_channel_plays(const std::vector<Grid>& grids) const {
+    for (std::size_t c = 0; c < score_.channels.size(); ++c) {
+      bool plays = false;
+      for (const Grid& grid : grids)
+        for (const auto& row : grid) plays = plays || row[c].note.has_value();
+      if (!plays) fail(0, "channel " + score_.channels[c].name + " plays no note");
+    }
+  }
+
+  static gdm::Pattern to_pattern(const Grid& grid) {
+    gdm::Pattern pattern;
+    for (std::size_t r = 0; r < grid.size(); ++r) {
+      for (std::size_t c = 0; c < grid[r].size(); ++c) {
+        const Event& event = grid[r][c];
+        if (!event.used) continue;
+        gdm::Cell cell{.channel = static_cast<std::uint8_t>(c), .effects = event.effects};
+        if (event.note) {
+          cell.note = gdm::Note{static_cast<std::uint8_t>(*event.note / 12),
+                                static_cast<std::uint8_t>(*event.note % 12)};
+          cell.sample = static_cast<std::uint8_t>(event.sample);
+        }
+        pattern.rows[r].push_back(std::move(cell));
+      }
+    }
+    return pattern;
+  }
+
+  const Score& score_;
+  std::map<std::string, int> samples_;
+  std::map<std::string, int> channel_numbers_;
+};
+
+}  // namespace
+
+gdm::Module CompileScore(const Score& score) {
+  return Compiler(score).compile();
+}
+
+}  // namespace tools::score
