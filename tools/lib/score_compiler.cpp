@@ -131,8 +131,10 @@ class Compiler {
   }
 
  private:
+  // Line 0: a mistake of the whole score, or of a named instrument or channel.
   [[noreturn]] void fail(int line, const std::string& why) const {
-    throw ScoreError(score_.source + ":" + std::to_string(line) + ": " + why);
+    const std::string place = line > 0 ? ":" + std::to_string(line) : std::string();
+    throw ScoreError(score_.source + place + ": " + why);
   }
 
   void instruments(gdm::Module& module) {
