@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <libopenmpt/libopenmpt.hpp>
 #include <libopenmpt/libopenmpt_ext.hpp>
-#include <map>
 #include <string>
 
 namespace pc {
@@ -27,14 +26,13 @@ SongModule::~SongModule() = default;
 std::unique_ptr<SongModule> SongModule::Load(std::span<const std::uint8_t> bytes,
                                              Interpolation interpolation, std::string& refusal) {
   auto song = std::make_unique<SongModule>();
-  // The player's defaults differ between versions: everything that matters is set here.
-  const std::map<std::string, std::string> controls = {
-      {"play.at_end", "stop"},
-      {"seek.sync_samples", "1"},
-  };
   try {
-    song->module_ =
-        std::make_unique<openmpt::module_ext>(bytes.data(), bytes.size(), song->log_, controls);
+    song->module_ = std::make_unique<openmpt::module_ext>(bytes.data(), bytes.size(), song->log_);
+    // The player's defaults differ between versions: everything that matters is set here (and
+    // an unknown setting throws rather than passing unnoticed).
+    song->module_->ctl_set_text("play.at_end", "stop");
+    song->module_->ctl_set_boolean("seek.sync_samples", true);
+    song->module_->ctl_set_integer("dither", 0);  // the card's converter rounds, nothing more
     song->interactive_ = static_cast<openmpt::ext::interactive*>(
         song->module_->get_interface(openmpt::ext::interactive_id));
     // 1: the nearest sample, as a mixing card without interpolation plays; 2: linear.
