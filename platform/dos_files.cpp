@@ -63,6 +63,7 @@ std::uint16_t DosFiles::open(std::string_view name, std::uint8_t mode, std::uint
   std::uint16_t next = 5;  // after the standard handles
   while (files_.count(next) != 0) ++next;
   files_.emplace(next, std::move(file));
+  opened_names_.emplace_back(name);
   handle = next;
   return dos_error::none;
 }

@@ -8,7 +8,9 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace pc {
 
@@ -41,6 +43,8 @@ class DosFiles {
   std::uint16_t close(std::uint16_t handle);
 
   std::size_t open_count() const { return files_.size(); }
+  // Every name that was opened successfully, in order: what a run read, for tests and tools.
+  const std::vector<std::string>& opened_names() const { return opened_names_; }
   const std::filesystem::path& directory() const { return directory_; }
 
  private:
@@ -51,6 +55,7 @@ class DosFiles {
   };
   std::filesystem::path directory_;
   std::map<std::uint16_t, OpenFile> files_;
+  std::vector<std::string> opened_names_;
 };
 
 }  // namespace pc

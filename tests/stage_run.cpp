@@ -1,0 +1,30 @@
+#include "tests/stage_run.h"
+
+namespace fixture {
+
+std::unique_ptr<StageRun> RunStage(const TempDisk& disk, void (*entry)(), const KeyScript& keys,
+                                   pc::RetraceObserver* observer,
+                                   const std::function<void(pc::MachineConfig&)>& configure) {
+  auto run = std::make_unique<StageRun>();
+  pc::MachineConfig config;
+  config.directory = disk.path();
+  config.standard_output = &run->out;
+  if (configure) configure(config);
+  run->machine = std::make_unique<pc::Machine>(config);
+  if (observer != nullptr) run->machine->add_observer(observer);
+  for (const pc::KeyEvent& event : keys.events()) run->machine->keyboard().post(event);
+  run->result = pc::RunProgram(*run->machine, entry);
+  return run;
+}
+
+double Seconds(pc::MachineTime t) { return std::chrono::duration<double>(t).count(); }
+
+std::string TextRow(const pc::VgaCard& vga, int row) {
+  std::string text;
+  for (int column = 0; column < 80; ++column) {
+    text.push_back(static_cast<char>(vga.text()[static_cast<std::size_t>((row * 80 + column) * 2)]));
+  }
+  return text;
+}
+
+}  // namespace fixture
