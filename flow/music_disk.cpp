@@ -4,8 +4,8 @@
 #include "pictures/pcx.h"
 #include "pictures/text_screen.h"
 #include "platform/pc.h"
-#include "vga/plasma.h"
 #include "vga/fades.h"
+#include "vga/plasma.h"
 #include "vga/screen.h"
 
 namespace {

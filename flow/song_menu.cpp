@@ -10,7 +10,9 @@ namespace {
 
 constexpr std::uint32_t page_bytes = 64000;
 
-bool EndsMenu(char key) { return pc::UpCase(key) == 'Q' || (key >= '1' && key <= '6'); }
+bool EndsMenu(char key) {
+  return pc::UpCase(key) == 'Q' || (key >= '1' && key <= '6');
+}
 
 // One pass of the unpaced loop per frame: at most one key code read, then a frame drawn. Its
 // speed is the video memory's.

@@ -29,7 +29,8 @@ TempDisk::~TempDisk() {
 
 void TempDisk::write(std::string_view name, std::span<const std::uint8_t> bytes) const {
   std::ofstream file(path_ / std::string(name), std::ios::binary);
-  file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  file.write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
   if (!file) throw std::runtime_error("cannot write " + std::string(name));
 }
 
@@ -114,8 +115,7 @@ void KeyScript::add(double seconds, std::uint8_t scan_code, bool pressed, char c
                    [](const pc::KeyEvent& a, const pc::KeyEvent& b) { return a.time < b.time; });
 }
 
-KeyScript& KeyScript::press(double seconds, std::uint8_t scan_code, char character,
-                            bool extended) {
+KeyScript& KeyScript::press(double seconds, std::uint8_t scan_code, char character, bool extended) {
   return hold(seconds, 0.1, scan_code, character, extended);
 }
 

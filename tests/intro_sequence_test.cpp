@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "flow/stages.h"
+#include "pictures/pcx.h"
 #include "tests/stage_run.h"
 #include "vga/screen.h"
 
@@ -14,6 +15,7 @@ using fixture::Seconds;
 using fixture::TempDisk;
 
 void IntroAfterSetup() {
+  InitPcxUnit();
   SetVideoMode(0x13);
   IntroSequence();
 }
@@ -40,7 +42,8 @@ TEST(IntroSequence, TakesItsWaitsAndFramesAndLeavesKeysQueued) {
   EXPECT_EQ(run->machine->keyboard().buffered(), 2u);
   // Grey and faded out, but the title's pixels as decoded.
   const pc::VgaCard& vga = run->machine->vga();
-  EXPECT_TRUE(std::all_of(vga.dac().begin(), vga.dac().end(), [](std::uint8_t c) { return c == 0; }));
+  EXPECT_TRUE(
+      std::all_of(vga.dac().begin(), vga.dac().end(), [](std::uint8_t c) { return c == 0; }));
   const tools::IndexedPicture title = fixture::TestPicture(3);
   EXPECT_TRUE(std::equal(title.pixels.begin(), title.pixels.end(), vga.graphics().begin()));
 }

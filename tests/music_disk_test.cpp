@@ -30,18 +30,20 @@ TEST(MusicDisk, RunsItsStagesInOrder) {
   TempDisk disk;
   disk.write_everything();
   DisplayStates display;
-  const auto run = RunStage(disk, MusicDisk,
-                            KeyScript().press(0.5, 0x06, '5').press(25.0, 0x10, 'q'), &display);
+  const auto run =
+      RunStage(disk, MusicDisk, KeyScript().press(0.5, 0x06, '5').press(25.0, 0x10, 'q'), &display);
   EXPECT_FALSE(run->result.by_host) << run->result.reason;
   EXPECT_EQ(run->result.exit_code, 0);
-  EXPECT_EQ(run->machine->files().opened_names(),
-            (std::vector<std::string>{"sb16.mse", "qv.dat", "pres.dat", "tessa01.dat", "main.dat"}));
-  // Setup screen, its fade, the intro's pictures each from and to black, the menu, the credits.
+  EXPECT_EQ(
+      run->machine->files().opened_names(),
+      (std::vector<std::string>{"sb16.mse", "qv.dat", "pres.dat", "tessa01.dat", "main.dat"}));
+  // Setup screen, its fade, the intro's pictures each from and to black, the menu; the program
+  // ends on the credits before another frame is shown.
   const std::vector<std::string> expected = {
-      "text",           "text black", "graphics black", "graphics", "graphics black",
-      "graphics",       "graphics black", "graphics",   "graphics black", "graphics",
-      "graphics black", "text"};
+      "text",           "text black", "graphics black", "graphics", "graphics black", "graphics",
+      "graphics black", "graphics",   "graphics black", "graphics", "graphics black"};
   EXPECT_EQ(display.states, expected);
+  EXPECT_EQ(run->machine->vga().mode(), pc::VideoMode::text_80x25);
   EXPECT_NE(TextRow(run->machine->vga(), 2).find("Public Release 1.0"), std::string::npos);
 }
 
@@ -52,7 +54,8 @@ TEST(MusicDisk, WithoutACoprocessorEndsBeforeAnythingIsShown) {
   EXPECT_FALSE(run->result.by_host);
   EXPECT_EQ(run->result.exit_code, 255);
   EXPECT_EQ(run->out.str(), "Numeric co-processor required\n");
-  for (int row = 0; row < 25; ++row) EXPECT_EQ(TextRow(run->machine->vga(), row), std::string(80, ' '));
+  for (int row = 0; row < 25; ++row)
+    EXPECT_EQ(TextRow(run->machine->vga(), row), std::string(80, ' '));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "flow/song_menu.h"
 #include "flow/stages.h"
+#include "pictures/pcx.h"
 #include "platform/pc.h"
 #include "sound/sound_engine.h"
 #include "tests/stage_run.h"
@@ -20,6 +21,7 @@ namespace scan = fixture::scan;
 
 // The menu as the intro leaves it: a driver loaded, mode 13h set.
 void MenuAfterIntro() {
+  InitPcxUnit();
   std::uint16_t port = 0xFFFF;
   std::uint8_t irq = 0xFF;
   std::uint8_t dma = 0xFF;

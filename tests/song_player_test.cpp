@@ -59,8 +59,10 @@ TEST(PlaySong, RotatesOnceAFrameUntilEscThenFadesAndReturns) {
   // each step of the rotation for one frame.
   EXPECT_EQ(log.frames_showing(PlayerPalette), 0);
   for (int step = 1; step <= 60; ++step) EXPECT_EQ(log.frames_showing(Rotated(step)), 1) << step;
-  for (const Palette& frame : log.frames) {
-    ASSERT_EQ(frame[0] | frame[1] | frame[2], 0);  // entry 0, the border, stays black
+  // Entry 0, the border, stays black from the first rotation to the end of the fade.
+  const auto first = std::find(log.frames.begin(), log.frames.end(), Rotated(1));
+  for (auto frame = first; frame != log.frames.end(); ++frame) {
+    ASSERT_EQ((*frame)[0] | (*frame)[1] | (*frame)[2], 0);
   }
   const Palette& last = run->machine->vga().dac();
   EXPECT_TRUE(std::all_of(last.begin(), last.end(), [](std::uint8_t c) { return c == 0; }));

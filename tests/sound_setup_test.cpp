@@ -20,7 +20,7 @@ struct CardKey {
 
 TEST(SoundSetup, EachKeyLoadsItsCardsDriverAndLeavesTheScreen) {
   const CardKey cases[] = {
-      {"1", 0x02, '1', 0}, {"2", 0x03, '2', 1}, {"3", 0x04, '3', 2},  {"4", 0x05, '4', 3},
+      {"1", 0x02, '1', 0}, {"2", 0x03, '2', 1}, {"3", 0x04, '3', 2},      {"4", 0x05, '4', 3},
       {"5", 0x06, '5', 4}, {"6", 0x07, '6', 5}, {"keypad 1", 0x4F, 0, 0}, {"keypad 6", 0x4D, 0, 5},
   };
   TempDisk disk;
@@ -59,9 +59,9 @@ TEST(SoundSetup, AFailedLoadClearsTheScreenAndReportsTheNumber) {
     SCOPED_TRACE(failure.name);
     TempDisk disk;
     if (failure.drivers) disk.write_drivers();
-    const auto run = RunStage(disk, SoundSetup,
-                              KeyScript().press(0, failure.scan_code, failure.character,
-                                                failure.character == 0));
+    const auto run = RunStage(
+        disk, SoundSetup,
+        KeyScript().press(0, failure.scan_code, failure.character, failure.character == 0));
     EXPECT_FALSE(run->result.by_host) << run->result.reason;
     EXPECT_EQ(run->result.exit_code, 0);
     const pc::VgaCard& vga = run->machine->vga();

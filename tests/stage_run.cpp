@@ -17,12 +17,15 @@ std::unique_ptr<StageRun> RunStage(const TempDisk& disk, void (*entry)(), const 
   return run;
 }
 
-double Seconds(pc::MachineTime t) { return std::chrono::duration<double>(t).count(); }
+double Seconds(pc::MachineTime t) {
+  return std::chrono::duration<double>(t).count();
+}
 
 std::string TextRow(const pc::VgaCard& vga, int row) {
   std::string text;
   for (int column = 0; column < 80; ++column) {
-    text.push_back(static_cast<char>(vga.text()[static_cast<std::size_t>((row * 80 + column) * 2)]));
+    text.push_back(
+        static_cast<char>(vga.text()[static_cast<std::size_t>((row * 80 + column) * 2)]));
   }
   return text;
 }
