@@ -4,6 +4,7 @@
 //   tune of its own)
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -42,6 +43,17 @@ Bytes BusyTune() {
   return gdm::WriteGdm(tune);
 }
 
+// Sum of squares of the buffer's samples, full scale = 1.
+double Energy(const std::vector<std::uint8_t>& buffer, const pc::AudioFormat& format) {
+  double sum = 0;
+  for (std::size_t i = 0; i < buffer.size(); i += format.bits / 8) {
+    const double v = format.bits == 8 ? (buffer[i] - 128) / 128.0
+                                      : std::int16_t(buffer[i] | buffer[i + 1] << 8) / 32768.0;
+    sum += v * v;
+  }
+  return sum;
+}
+
 std::vector<std::pair<std::string, Bytes>> Songs(int argc, char** argv) {
   std::vector<std::filesystem::path> paths(argv + 1, argv + argc);
   if (paths.empty()) {
@@ -64,8 +76,8 @@ std::vector<std::pair<std::string, Bytes>> Songs(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   constexpr double seconds_of_music = 60;
-  std::printf("%-22s %-10s %9s %12s %12s\n", "song", "card", "buffer ms", "mean load %",
-              "worst load %");
+  std::printf("%-22s %-10s %9s %12s %12s %10s\n", "song", "card", "buffer ms", "mean load %",
+              "worst load %", "level dBFS");
   for (const auto& [name, bytes] : Songs(argc, argv)) {
     for (const pc::CardDriver& card : pc::card_drivers) {
       std::string refusal;
@@ -85,6 +97,7 @@ int main(int argc, char** argv) {
       const int buffers = static_cast<int>(seconds_of_music / buffer_seconds);
       double total = 0;
       double worst = 0;
+      double energy = 0;  // to show that music, not silence, was rendered
       for (int i = 0; i < buffers; ++i) {
         const auto begin = std::chrono::steady_clock::now();
         renderer.render(buffer.data(), format.buffer_frames);
@@ -92,10 +105,13 @@ int main(int argc, char** argv) {
             std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
         total += took;
         worst = std::max(worst, took);
+        energy += Energy(buffer, format);
       }
-      std::printf("%-22s %-10s %9.1f %12.3f %12.3f\n", name.c_str(),
+      const double samples = double(buffers) * format.buffer_frames * format.channels;
+      std::printf("%-22s %-10s %9.1f %12.3f %12.3f %10.1f\n", name.c_str(),
                   std::string(card.file_name).c_str(), buffer_seconds * 1000,
-                  100 * total / buffers / buffer_seconds, 100 * worst / buffer_seconds);
+                  100 * total / buffers / buffer_seconds, 100 * worst / buffer_seconds,
+                  10 * std::log10(energy / samples + 1e-12));
     }
   }
   return 0;
