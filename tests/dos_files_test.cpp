@@ -4,6 +4,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+
+#include <unistd.h>
 
 #include "platform/machine.h"
 #include "platform/pc.h"
@@ -22,7 +25,9 @@ class DosFilesTest : public ::testing::Test {
   }
   ~DosFilesTest() override { fs::remove_all(root); }
 
-  const fs::path root = fs::path(TESSALOOP_BINARY_DIR) / "dos_files_test";
+  // One folder a test process: ctest runs the tests of this fixture side by side.
+  const fs::path root = fs::path(TESSALOOP_BINARY_DIR) /
+                        ("dos_files_test-" + std::to_string(::getpid()));
   pc::Machine machine{[this] {
     pc::MachineConfig config;
     config.directory = root;
