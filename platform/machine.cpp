@@ -89,15 +89,18 @@ void Machine::advance_to(MachineTime t) {
 
 std::uint8_t Machine::read_input_status() {
   advance_to(now());
-  auto status = [this] {
+  auto status = [](MachineTime t) {
     // Bit 3: vertical retrace; bit 0: the display is not drawing, which holds then too.
-    return static_cast<std::uint8_t>(VgaCard::in_retrace(now()) ? 0x09 : 0x00);
+    return static_cast<std::uint8_t>(VgaCard::in_retrace(t) ? 0x09 : 0x00);
   };
-  std::uint8_t value = status();
+  std::uint8_t value = status(now());
   if (last_status_ && *last_status_ == value && status_repeats_ >= 2) {
-    // The program is polling: skip the spin and wait for the edge it polls for.
-    advance_to(VgaCard::next_status_edge(now()));
-    value = status();
+    // The program is polling: skip the spin and wait for the edge it polls for. The read sees
+    // the value just after the edge, as a spinning poller would: in real time the sleep may
+    // overrun the 64 us that the retrace bit stays set.
+    const MachineTime edge = VgaCard::next_status_edge(now());
+    advance_to(edge);
+    value = status(edge);
   }
   status_repeats_ = last_status_ && *last_status_ == value ? status_repeats_ + 1 : 1;
   last_status_ = value;

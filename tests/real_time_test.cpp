@@ -1,0 +1,59 @@
+// The machine in real time, as the SDL host runs it: waits sleep instead of spinning, and a
+// stop request from another thread wakes the program wherever it waits.
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <thread>
+
+#include "platform/frame_mailbox.h"
+#include "platform/machine.h"
+#include "platform/pc.h"
+
+namespace {
+
+pc::MachineConfig RealTime() {
+  pc::MachineConfig config;
+  config.clock = pc::ClockMode::real_time;
+  return config;
+}
+
+TEST(RealTime, WaitsSleepWhileFramesAreScannedOut) {
+  pc::Machine machine(RealTime());
+  pc::FrameMailbox mailbox;
+  machine.add_observer(&mailbox);
+  pc::MachineScope scope(machine);
+  const std::clock_t cpu_start = std::clock();
+  const auto wall_start = std::chrono::steady_clock::now();
+  pc::Delay(300);
+  for (int frame = 0; frame < 10; ++frame) {  // retrace polling, as the fades do
+    while ((pc::PortIn(0x3DA) & 8) == 0) {
+    }
+    while ((pc::PortIn(0x3DA) & 8) != 0) {
+    }
+  }
+  const double cpu = static_cast<double>(std::clock() - cpu_start) / CLOCKS_PER_SEC;
+  const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - wall_start;
+  EXPECT_GE(machine.now(), std::chrono::milliseconds(300));
+  EXPECT_LT(cpu, wall.count() / 4);  // a spinning wait would use all of the wall time
+  pc::Frame shown;
+  EXPECT_TRUE(mailbox.take_newer(shown));
+  EXPECT_EQ(shown.width, 720);
+  EXPECT_FALSE(mailbox.take_newer(shown) && shown.serial == mailbox.serial());
+  machine.remove_observer(&mailbox);
+}
+
+TEST(RealTime, AStopRequestWakesASleepingProgram) {
+  pc::Machine machine(RealTime());
+  std::thread host([&machine] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    machine.request_stop(3, "window closed");
+  });
+  const pc::RunResult result = pc::RunProgram(machine, [] { pc::Delay(60000); });
+  host.join();
+  EXPECT_TRUE(result.by_host);
+  EXPECT_EQ(result.exit_code, 3);
+  EXPECT_EQ(result.reason, "window closed");
+  EXPECT_LT(machine.now(), std::chrono::seconds(60));
+}
+
+}  // namespace
