@@ -1,0 +1,37 @@
+// Driver files: any bytes decode to a valid card or to nothing, a decoded file is exactly what
+// the encoder writes for its card, and the sound kit loads it from disk with the same verdict.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "fuzz/fuzz_disk.h"
+#include "platform/clock.h"
+#include "platform/dos_files.h"
+#include "platform/driver_file.h"
+#include "platform/sound_kit.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::span bytes(data, size);
+  const auto card = pc::DecodeDriverFile(bytes);
+  if (card) {
+    const pc::DriverFileBytes encoded = pc::EncodeDriverFile(*card);
+    if (!std::equal(encoded.begin(), encoded.end(), bytes.begin(), bytes.end())) {
+      fuzz::Finding("a driver file that is not what its card encodes to");
+    }
+  }
+  fuzz::WriteDiskFile("fuzz.mse", bytes);
+  pc::DosFiles files(fuzz::DiskDirectory());
+  pc::Clock clock(pc::ClockMode::virtual_time);
+  pc::SoundKit kit(pc::AudioBackend::capture, files, clock);
+  std::uint16_t port = 0xFFFF;
+  std::uint8_t irq = 0xFF;
+  std::uint8_t dma = 0xFF;
+  const std::uint16_t result = kit.load_driver("fuzz.mse", 0, 45, 4096, port, irq, dma);
+  if ((result == pc::kit_result::ok) != card.has_value()) fuzz::Finding("kit and decoder differ");
+  if (result != pc::kit_result::ok && result != pc::kit_result::not_a_driver) {
+    fuzz::Finding("an unexpected load result");
+  }
+  if (files.open_count() != 0) fuzz::Finding("the driver file was left open");
+  return 0;
+}

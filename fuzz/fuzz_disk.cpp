@@ -1,0 +1,45 @@
+#include "fuzz/fuzz_disk.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <system_error>
+
+namespace fuzz {
+
+namespace {
+
+struct Directory {
+  Directory() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "tessaloop-fuzz-XXXXXX");
+    if (::mkdtemp(pattern.data()) == nullptr) Finding("cannot make the fuzzing directory");
+    path = pattern;
+  }
+  ~Directory() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+  }
+  std::filesystem::path path;
+};
+
+}  // namespace
+
+const std::filesystem::path& DiskDirectory() {
+  static const Directory directory;
+  return directory.path;
+}
+
+void WriteDiskFile(std::string_view name, std::span<const std::uint8_t> bytes) {
+  std::ofstream file(DiskDirectory() / std::string(name), std::ios::binary | std::ios::trunc);
+  file.write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
+  if (!file) Finding("cannot write the input file");
+}
+
+void Finding(const char* what) {
+  std::fprintf(stderr, "finding: %s\n", what);
+  std::abort();
+}
+
+}  // namespace fuzz

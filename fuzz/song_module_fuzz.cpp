@@ -1,0 +1,72 @@
+// A song through the sound kit as the player drives it: the module loaded from a file, output
+// opened for the channels its header names, ten seconds of machine time rendered, and all of it
+// given back. The first input byte picks the card and the play mode; the rest is the module.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "fuzz/fuzz_disk.h"
+#include "platform/clock.h"
+#include "platform/dos_files.h"
+#include "platform/driver_file.h"
+#include "platform/sound_kit.h"
+
+namespace {
+
+constexpr std::size_t panning_map_offset = 81;
+
+void WriteDrivers() {
+  for (const pc::CardDriver& driver : pc::card_drivers) {
+    fuzz::WriteDiskFile(driver.file_name, pc::EncodeDriverFile(driver.format));
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 1) return 0;
+  static const bool drivers_written = (WriteDrivers(), true);
+  (void)drivers_written;
+  const pc::CardDriver& driver = pc::card_drivers[data[0] % pc::card_drivers.size()];
+  const bool play_once = (data[0] & 0x80) != 0;
+  fuzz::WriteDiskFile("fuzz.gdm", std::span(data + 1, size - 1));
+
+  pc::DosFiles files(fuzz::DiskDirectory());
+  pc::Clock clock(pc::ClockMode::virtual_time);
+  pc::SoundKit kit(pc::AudioBackend::capture, files, clock);
+  std::uint16_t port = 0xFFFF;
+  std::uint8_t irq = 0xFF;
+  std::uint8_t dma = 0xFF;
+  if (kit.load_driver(driver.file_name, 0, 45, 4096, port, irq, dma) != 0) {
+    fuzz::Finding("a driver of our own that does not load");
+  }
+  std::uint16_t handle = 0;
+  if (files.open("fuzz.gdm", 0, handle) != 0) fuzz::Finding("cannot open the module");
+  std::uint16_t ems = 0;
+  std::array<std::uint8_t, 157> header{};
+  kit.load_module(handle, 0, ems, header.data());
+  files.close(handle);
+  std::uint16_t channels = 0;
+  for (std::size_t i = 0; i < 32; ++i) channels += header[panning_map_offset + i] != 255;
+  kit.open_output(channels, 0);
+  if (play_once) kit.control(5);
+  kit.start_music();
+  const pc::MachineTime end = clock.now() + std::chrono::seconds(10);
+  // In steps, as a run would: the kit renders up to the machine time of each call.
+  for (pc::MachineTime t = clock.now(); t < end; t += std::chrono::milliseconds(500)) {
+    clock.sleep_until(t);
+    kit.run_until(t);
+  }
+  clock.sleep_until(end);
+  kit.run_until(end);
+  kit.control(6);
+  kit.stop_music();
+  kit.close_output();
+  kit.free_module();
+  const pc::CaptureOutput* capture = kit.capture();
+  if (capture == nullptr) fuzz::Finding("no capture");
+  if (capture->frame_count() != capture->frame_at(end)) fuzz::Finding("frames lost or added");
+  kit.free_driver();
+  return 0;
+}
