@@ -1,7 +1,8 @@
 // The sound kit's entry points, as the music disk calls them: a driver for the chosen card, then
 // per song a module loaded from an open file, an output opened, playback started in the
 // background and everything released again. Results are the kit's numbers: 0 for success, DOS
-// error numbers for failed file and memory requests, 10 for a file that is not a driver.
+// error numbers for failed file and memory requests, 10 for a file that is not a driver
+// (every number: docs/driver-files.md).
 #pragma once
 
 #include <cstdint>
