@@ -83,5 +83,9 @@ class CaptureOutput final : public AudioOutput {
 
 // The SDL audio device (platform/hosts/sdl_audio_output.cpp).
 std::unique_ptr<AudioOutput> MakeSdlAudioOutput();
+// Sets what SDL reads only once, when its audio subsystem starts: the best resampler, for a
+// device whose hardware runs at another rate than the card. A host that starts SDL audio itself
+// calls this first; the SDL output calls it before starting audio on its own.
+void PrepareSdlAudio();
 
 }  // namespace pc

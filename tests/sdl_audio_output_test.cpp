@@ -1,15 +1,20 @@
 // The sound kit through a real SDL audio device: SDL's disk driver writes what the device
-// plays to a file, in the format the kit opened the device with (the card's).
+// plays to a file, in the format the kit opened the device with (the card's); and the rate
+// converter SDL puts between the card and hardware that runs at another rate.
 #include <gtest/gtest.h>
+
+#include <SDL.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <vector>
 
+#include "platform/audio_output.h"
 #include "platform/machine.h"
 #include "platform/pc.h"
 #include "sound/sound_engine.h"
@@ -74,6 +79,47 @@ TEST(SdlAudioOutput, TheDiskDriverRecordsTheSongInTheCardsFormat) {
   }
   ::unsetenv("SDL_AUDIODRIVER");
   ::unsetenv("SDL_DISKAUDIOFILE");
+}
+
+// A device whose hardware runs at another rate hears the card through SDL's converter: with the
+// kit's setting that is libsamplerate's best, which leaves a tone clean (SDL's own resampler
+// leaves its residue at about -60 dB).
+TEST(SdlAudioOutput, RateConversionAddsNoAudibleResidue) {
+  ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+  pc::PrepareSdlAudio();
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_AUDIO), 0) << SDL_GetError();
+  constexpr int card_hz = 22000, device_hz = 48000;
+  constexpr double tone_hz = 5000;
+  std::vector<float> card(card_hz);
+  for (int i = 0; i < card_hz; ++i) card[i] = 0.5f * std::sin(2 * M_PI * tone_hz * i / card_hz);
+  SDL_AudioStream* stream = SDL_NewAudioStream(AUDIO_F32, 1, card_hz, AUDIO_F32, 1, device_hz);
+  ASSERT_NE(stream, nullptr);
+  SDL_AudioStreamPut(stream, card.data(), static_cast<int>(card.size() * sizeof(float)));
+  SDL_AudioStreamFlush(stream);
+  std::vector<float> device(device_hz * 2);
+  const int got =
+      SDL_AudioStreamGet(stream, device.data(), static_cast<int>(device.size() * sizeof(float))) /
+      static_cast<int>(sizeof(float));
+  SDL_FreeAudioStream(stream);
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  ::unsetenv("SDL_AUDIODRIVER");
+  // Fit the tone over the middle half and compare what is left with it.
+  const int first = got / 4, last = 3 * got / 4;
+  double sine = 0, cosine = 0;
+  for (int i = first; i < last; ++i) {
+    sine += device[i] * std::sin(2 * M_PI * tone_hz * i / device_hz);
+    cosine += device[i] * std::cos(2 * M_PI * tone_hz * i / device_hz);
+  }
+  const double n = last - first;
+  double residue = 0, signal = 0;
+  for (int i = first; i < last; ++i) {
+    const double t = 2 * M_PI * tone_hz * i / device_hz;
+    const double fit = 2 * sine / n * std::sin(t) + 2 * cosine / n * std::cos(t);
+    residue += (device[i] - fit) * (device[i] - fit);
+    signal += fit * fit;
+  }
+  EXPECT_GT(signal, 0.1 * n);
+  EXPECT_LT(10 * std::log10(residue / signal), -80.0);
 }
 
 }  // namespace

@@ -20,9 +20,7 @@ class SdlAudioOutput final : public AudioOutput {
 
   bool open(const AudioFormat& format, AudioSource& source, MachineTime) override {
     close();
-    // Read when the audio subsystem starts: libsamplerate's best converter, unless the user's
-    // environment says otherwise.
-    SDL_SetHint(SDL_HINT_AUDIO_RESAMPLING_MODE, "best");
+    PrepareSdlAudio();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
       return Fail("SDL audio could not start: ");
     }
@@ -84,6 +82,11 @@ class SdlAudioOutput final : public AudioOutput {
 };
 
 }  // namespace
+
+void PrepareSdlAudio() {
+  // libsamplerate's best converter, unless the user's environment says otherwise.
+  SDL_SetHint(SDL_HINT_AUDIO_RESAMPLING_MODE, "best");
+}
 
 std::unique_ptr<AudioOutput> MakeSdlAudioOutput() {
   return std::make_unique<SdlAudioOutput>();
