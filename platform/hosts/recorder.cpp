@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "platform/hosts/indexed_png.h"
 #include "platform/key_script.h"
 #include "platform/png_file.h"
 #include "platform/vga_scanout.h"
@@ -38,11 +39,14 @@ class PngWriterPool {
   PngWriterPool(const PngWriterPool&) = delete;
   PngWriterPool& operator=(const PngWriterPool&) = delete;
 
-  void write(std::filesystem::path path, const Frame& frame) {
+  // Indexed when the frame allows it (always, for what the card scans out), else as RGB.
+  void write(std::filesystem::path path, std::optional<IndexedFrame> indexed, const Frame& frame) {
+    Job job{std::move(path), std::move(indexed), {}};
+    if (!job.indexed) job.rgb = frame;
     std::unique_lock lock(mutex_);
     have_room_.wait(lock, [this] { return jobs_.size() < capacity_ || error_; });
     if (error_) std::rethrow_exception(error_);
-    jobs_.push_back({std::move(path), frame});
+    jobs_.push_back(std::move(job));
     have_job_.notify_one();
   }
 
@@ -56,8 +60,19 @@ class PngWriterPool {
  private:
   struct Job {
     std::filesystem::path path;
-    Frame frame;
+    std::optional<IndexedFrame> indexed;
+    Frame rgb;
   };
+
+  static void encode(const Job& job) {
+    const std::vector<std::uint8_t> bytes =
+        job.indexed ? EncodeIndexedPng(*job.indexed) : EncodePng(job.rgb);
+    std::ofstream file(job.path, std::ios::binary | std::ios::trunc);
+    file.write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+    file.close();
+    if (!file) throw std::runtime_error("cannot write " + job.path.string());
+  }
 
   void work() {
     std::unique_lock lock(mutex_);
@@ -70,7 +85,7 @@ class PngWriterPool {
       lock.unlock();
       std::exception_ptr failure;
       try {
-        WritePng(job.path, job.frame);
+        encode(job);
       } catch (...) {
         failure = std::current_exception();
       }
@@ -92,6 +107,9 @@ class PngWriterPool {
   std::vector<std::thread> threads_;
 };
 
+// How long a recording goes on showing the display that the run left behind.
+constexpr MachineTime final_hold = std::chrono::seconds(1);
+
 unsigned EncoderThreads() {
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
   return std::clamp(cores - 1, 1u, 8u);
@@ -105,19 +123,14 @@ class FrameRecorder final : public RetraceObserver {
       : directory_(std::move(directory)), pool_(EncoderThreads()) {}
 
   // The display at power-on, retrace 0, which the machine itself never scans out.
-  void record_power_on(const VgaCard& card) {
-    Scanout scanout;
-    scanout.update(card, 0);
-    power_on_pixels_ = scanout.frame().pixels;
-    write(scanout.frame());
-  }
+  void record_power_on(const VgaCard& card) { record_scan(card, 0); }
+  // What the display shows after the run, when that is newer than its last scan-out: the
+  // program may draw its last screen and end within one frame. True when it was recorded.
+  bool record_final(const VgaCard& card, std::uint64_t retrace) { return record_scan(card, retrace); }
 
   void on_frame(const Frame& frame) override {
     if (last_serial_ == frame.serial) return;
-    const bool first = !last_serial_;
     last_serial_ = frame.serial;
-    // The first scan-out has a serial of its own; it is new only if it shows something new.
-    if (first && frame.pixels == power_on_pixels_) return;
     write(frame);
   }
 
@@ -125,16 +138,31 @@ class FrameRecorder final : public RetraceObserver {
   const std::vector<std::uint64_t>& retraces() const { return retraces_; }
 
  private:
-  void write(const Frame& frame) {
+  bool record_scan(const VgaCard& card, std::uint64_t retrace) {
+    Scanout scanout;
+    scanout.update(card, retrace);
+    return write(scanout.frame());
+  }
+
+  // False when the picture is the one written last (a scan-out of our own has serials of its
+  // own, so only the pictures can tell).
+  bool write(const Frame& frame) {
+    std::optional<IndexedFrame> indexed = indexer_.index(frame);
+    if (indexed && last_ && indexed->image == last_->image && indexed->palette == last_->palette) {
+      return false;
+    }
+    last_ = indexed;
     retraces_.push_back(frame.retrace);
-    pool_.write(directory_ / FrameFileName(frame.retrace), frame);
+    pool_.write(directory_ / FrameFileName(frame.retrace), std::move(indexed), frame);
+    return true;
   }
 
   std::filesystem::path directory_;
   PngWriterPool pool_;
+  FrameIndexer indexer_;
   std::vector<std::uint64_t> retraces_;
   std::optional<std::uint64_t> last_serial_;
-  std::vector<std::uint32_t> power_on_pixels_;
+  std::optional<IndexedFrame> last_;
 };
 
 // Files of an earlier recording in the same directory would mix with this one's.
@@ -269,9 +297,12 @@ int RunRecording(const RecordOptions& options, void (*entry)(), std::ostream& lo
     machine.add_observer(&frames);
     result = RunProgram(machine, entry);
     machine.remove_observer(&frames);
+    MachineTime end = machine.now();
+    const std::uint64_t next = VgaCard::retrace_at(end) + 1;
+    if (frames.record_final(machine.vga(), next)) end = VgaCard::retrace_start(next) + final_hold;
     frames.finish();
-    WriteConcatList(options.directory / "video.ffconcat", frames.retraces(), machine.now());
-    WriteAudio(options.directory / "audio.wav", machine.sound(), machine.now());
+    WriteConcatList(options.directory / "video.ffconcat", frames.retraces(), end);
+    WriteAudio(options.directory / "audio.wav", machine.sound(), end);
   } catch (const std::exception& e) {
     log << "tessaloop: cannot write the recording: " << e.what() << "\n";
     return record_exit::cant_write;
