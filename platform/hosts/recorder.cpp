@@ -12,9 +12,11 @@
 #include <stdexcept>
 #include <thread>
 
+#include "platform/hosts/headless_host.h"
 #include "platform/hosts/indexed_png.h"
 #include "platform/key_script.h"
 #include "platform/png_file.h"
+#include "platform/text_dump.h"
 #include "platform/vga_scanout.h"
 
 namespace pc {
@@ -262,7 +264,8 @@ void WriteWav(const std::filesystem::path& path, const AudioFormat& format,
   if (!out) throw std::runtime_error("cannot write " + path.string());
 }
 
-int RunRecording(const RecordOptions& options, void (*entry)(), std::ostream& log) {
+int RunRecording(const RecordOptions& options, void (*entry)(), std::ostream& out, bool terminal,
+                 std::ostream& log) {
   std::vector<KeyEvent> keys;
   try {
     keys = ReadKeyScript(options.key_script);
@@ -282,34 +285,35 @@ int RunRecording(const RecordOptions& options, void (*entry)(), std::ostream& lo
     return record_exit::cant_write;
   }
 
-  MachineConfig config;
-  config.clock = ClockMode::virtual_time;
-  config.audio = AudioBackend::capture;
-  config.stop_at = options.until;
-  config.stop_when_out_of_keys = true;
-  Machine machine(config);
-  for (const KeyEvent& key : keys) machine.post_key(key);
-
-  RunResult result;
+  FrameRecorder frames(options.directory);
+  HeadlessOptions run_options;
+  run_options.directory = options.data_directory;
+  run_options.keys = std::move(keys);
+  run_options.time_limit = options.until;
+  run_options.stop_when_out_of_keys = true;
+  run_options.prepare = [&frames](Machine& machine) { frames.record_power_on(machine.vga()); };
+  run_options.on_frame = [&frames](const Frame& frame) { frames.on_frame(frame); };
+  HeadlessRun run;
   try {
-    FrameRecorder frames(options.directory);
-    frames.record_power_on(machine.vga());
-    machine.add_observer(&frames);
-    result = RunProgram(machine, entry);
-    machine.remove_observer(&frames);
-    MachineTime end = machine.now();
+    run = RunHeadless(entry, std::move(run_options));
+    MachineTime end = run.end_time;
     const std::uint64_t next = VgaCard::retrace_at(end) + 1;
-    if (frames.record_final(machine.vga(), next)) end = VgaCard::retrace_start(next) + final_hold;
+    if (frames.record_final(run.machine->vga(), next)) end = VgaCard::retrace_start(next) + final_hold;
     frames.finish();
     WriteConcatList(options.directory / "video.ffconcat", frames.retraces(), end);
-    WriteAudio(options.directory / "audio.wav", machine.sound(), end);
+    WriteAudio(options.directory / "audio.wav", run.machine->sound(), end);
   } catch (const std::exception& e) {
+    out << run.standard_output << std::flush;
     log << "tessaloop: cannot write the recording: " << e.what() << "\n";
     return record_exit::cant_write;
   }
+  const RunResult& result = run.result;
+  out << run.standard_output;
+  WriteLastTextScreen(*run.machine, result, out, terminal);
+  out.flush();
   if (result.by_host) {
     log << "tessaloop: recording ended at " << std::fixed << std::setprecision(3)
-        << Seconds(machine.now()) << " s: " << result.reason << "\n";
+        << Seconds(run.end_time) << " s: " << result.reason << "\n";
     return record_exit::cut_short;
   }
   return result.exit_code;

@@ -30,12 +30,15 @@ struct RecordOptions {
   std::filesystem::path directory;
   std::filesystem::path key_script;
   std::optional<MachineTime> until;  // --until
+  std::filesystem::path data_directory = ".";  // the disk's files
 };
 
-// Runs `entry` on a virtual-time machine over the current directory's files, recording into
-// options.directory. Returns the process's exit code: the program's own, or record_exit's.
-// Messages about the recording go to `log` (standard error).
-int RunRecording(const RecordOptions& options, void (*entry)(), std::ostream& log);
+// Runs `entry` on the headless host over the disk's files, recording into
+// options.directory. The program's standard output, and the text screen it leaves behind (in
+// colour on a terminal), go to `out`; messages about the recording to `log`. Returns the
+// process's exit code: the program's own, or one of record_exit's.
+int RunRecording(const RecordOptions& options, void (*entry)(), std::ostream& out, bool terminal,
+                 std::ostream& log);
 
 std::string FrameFileName(std::uint64_t retrace);
 
