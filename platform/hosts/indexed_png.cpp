@@ -92,9 +92,9 @@ std::vector<std::uint8_t> EncodeIndexedPng(const IndexedFrame& frame) {
   PutChunk(out, "IHDR", header.data(), header.size());
   std::vector<std::uint8_t> palette;
   for (std::uint32_t colour : frame.palette) {
-    palette.insert(palette.end(), {static_cast<std::uint8_t>(colour >> 16),
-                                   static_cast<std::uint8_t>(colour >> 8),
-                                   static_cast<std::uint8_t>(colour)});
+    palette.insert(palette.end(),
+                   {static_cast<std::uint8_t>(colour >> 16), static_cast<std::uint8_t>(colour >> 8),
+                    static_cast<std::uint8_t>(colour)});
   }
   PutChunk(out, "PLTE", palette.data(), palette.size());
   PutChunk(out, "IDAT", data.data(), data.size());

@@ -128,7 +128,9 @@ class FrameRecorder final : public RetraceObserver {
   void record_power_on(const VgaCard& card) { record_scan(card, 0); }
   // What the display shows after the run, when that is newer than its last scan-out: the
   // program may draw its last screen and end within one frame. True when it was recorded.
-  bool record_final(const VgaCard& card, std::uint64_t retrace) { return record_scan(card, retrace); }
+  bool record_final(const VgaCard& card, std::uint64_t retrace) {
+    return record_scan(card, retrace);
+  }
 
   void on_frame(const Frame& frame) override {
     if (last_serial_ == frame.serial) return;
@@ -239,8 +241,8 @@ void WriteWav(const std::filesystem::path& path, const AudioFormat& format,
   const std::size_t frame_bytes = format.frame_bytes();
   const std::int64_t whole = end.count() / 1'000'000'000;
   const std::int64_t rest = end.count() % 1'000'000'000;
-  const auto frames = static_cast<std::size_t>(whole * format.rate_hz +
-                                               rest * format.rate_hz / 1'000'000'000);
+  const auto frames =
+      static_cast<std::size_t>(whole * format.rate_hz + rest * format.rate_hz / 1'000'000'000);
   const std::size_t data_bytes = std::max(frames * frame_bytes, bytes.size());
   if (data_bytes > 0xFFFF'FFFFull - 36) throw std::runtime_error("the sound is too long for WAV");
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -257,7 +259,8 @@ void WriteWav(const std::filesystem::path& path, const AudioFormat& format,
   out.write("data", 4);
   Put32(out, static_cast<std::uint32_t>(data_bytes));
   // 16-bit samples are in the host's byte order, little-endian on every host we build for.
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
   const std::vector<char> silence(data_bytes - bytes.size(), format.bits == 8 ? '\x80' : '\0');
   out.write(silence.data(), static_cast<std::streamsize>(silence.size()));
   out.close();
@@ -298,7 +301,12 @@ int RunRecording(const RecordOptions& options, void (*entry)(), std::ostream& ou
     run = RunHeadless(entry, std::move(run_options));
     MachineTime end = run.end_time;
     const std::uint64_t next = VgaCard::retrace_at(end) + 1;
-    if (frames.record_final(run.machine->vga(), next)) end = VgaCard::retrace_start(next) + final_hold;
+    // A run cut at the time limit ends there. A program that ended, or waits for a key that
+    // will not come, leaves its display as it stands: that shows from the next retrace on.
+    const bool at_limit = options.until && end >= *options.until;
+    if (!at_limit && frames.record_final(run.machine->vga(), next)) {
+      end = VgaCard::retrace_start(next) + final_hold;
+    }
     frames.finish();
     WriteConcatList(options.directory / "video.ffconcat", frames.retraces(), end);
     WriteAudio(options.directory / "audio.wav", run.machine->sound(), end);

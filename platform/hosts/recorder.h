@@ -20,16 +20,16 @@
 namespace pc {
 
 namespace record_exit {
-inline constexpr int usage = 64;        // a wrong option value or a malformed key script
-inline constexpr int no_input = 66;     // the key script cannot be read
-inline constexpr int cant_write = 73;   // the recording cannot be written
-inline constexpr int cut_short = 75;    // the recorder ended the run (time limit, keys used up)
+inline constexpr int usage = 64;       // a wrong option value or a malformed key script
+inline constexpr int no_input = 66;    // the key script cannot be read
+inline constexpr int cant_write = 73;  // the recording cannot be written
+inline constexpr int cut_short = 75;   // the recorder ended the run (time limit, keys used up)
 }  // namespace record_exit
 
 struct RecordOptions {
   std::filesystem::path directory;
   std::filesystem::path key_script;
-  std::optional<MachineTime> until;  // --until
+  std::optional<MachineTime> until;            // --until
   std::filesystem::path data_directory = ".";  // the disk's files
 };
 

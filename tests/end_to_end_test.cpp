@@ -1,0 +1,304 @@
+// The whole show on the demo disk, recorded in virtual time and read back from the recording:
+// the display at the right machine times, the sound, standard output and the exit codes.
+// Frames are compared with what the demo disk's own pictures must look like on a VGA card, so
+// no reference image is stored.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "flow/music_disk.h"
+#include "platform/hosts/recorder.h"
+#include "tests/recording_files.h"
+#include "tools/lib/demo_pictures.h"
+
+namespace {
+
+using recording::Recording;
+using recording::TempDir;
+using recording::TimeOf;
+
+constexpr double kFrame = 1.0 / 70.086;
+constexpr double kFade = 64 * kFrame;  // every fade takes 64 retraces
+
+struct Show {
+  int exit_code = -1;
+  std::string out;
+  std::string log;
+};
+
+Show Record(const std::filesystem::path& into, const std::string& keys,
+            const std::filesystem::path& disk = TESSALOOP_DISK_DIR) {
+  const std::filesystem::path script = into / "keys.txt";
+  std::ofstream(script) << keys;
+  pc::RecordOptions options;
+  options.directory = into / "rec";
+  options.key_script = script;
+  options.data_directory = disk;
+  std::ostringstream out, log;
+  Show show;
+  show.exit_code = pc::RunRecording(options, MusicDisk, out, false, log);
+  show.out = out.str();
+  show.log = log.str();
+  return show;
+}
+
+// What a picture looks like on the display once fully faded in.
+std::vector<std::uint32_t> Shown(const tools::IndexedPicture& picture) {
+  std::vector<std::uint32_t> pixels;
+  for (std::uint8_t index : picture.pixels) {
+    const std::uint8_t* rgb = &picture.palette[3 * std::size_t{index}];
+    pixels.push_back(std::uint32_t{pc::Expand6To8(rgb[0])} << 16 |
+                     std::uint32_t{pc::Expand6To8(rgb[1])} << 8 | pc::Expand6To8(rgb[2]));
+  }
+  return pixels;
+}
+
+double Brightness(const pc::Frame& frame) {
+  double sum = 0;
+  for (std::uint32_t p : frame.pixels) sum += (p >> 16 & 0xFF) + (p >> 8 & 0xFF) + (p & 0xFF);
+  return sum / static_cast<double>(frame.pixels.size());
+}
+
+bool Black(const pc::Frame& frame) {
+  return std::all_of(frame.pixels.begin(), frame.pixels.end(),
+                     [](std::uint32_t p) { return p == 0; });
+}
+
+bool Grey(std::uint32_t p) {
+  return (p >> 16 & 0xFF) == (p >> 8 & 0xFF) && (p >> 8 & 0xFF) == (p & 0xFF);
+}
+
+// The colours of text row `row` (16 dot rows of a 720 x 400 frame).
+std::set<std::uint32_t> RowColours(const pc::Frame& frame, int row) {
+  std::set<std::uint32_t> colours;
+  for (int y = row * 16; y < row * 16 + 16; ++y) {
+    for (int x = 0; x < frame.width; ++x) colours.insert(frame.at(x, y));
+  }
+  return colours;
+}
+
+constexpr std::uint32_t kBlue = 0x0000AA, kGreen = 0x00AA00, kRed = 0xAA0000, kLightGrey = 0xAAAAAA,
+                        kLightBlue = 0x5555FF, kLightGreen = 0x55FF55;
+
+// The first card at 1 s; song 1 from 23 s to 29 s; Q at 31.5 s.
+constexpr double kCardKey = 1.0, kSongKey = 23.0, kEscKey = 29.0, kQuitKey = 31.5;
+
+class WholeShow : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = new TempDir;
+    show_ = new Show(Record(dir_->path(), "1.0 1\n23 1\n29 esc\n31.5 q\n"));
+    rec_ = new Recording(dir_->path() / "rec");
+  }
+  static void TearDownTestSuite() {
+    delete rec_;
+    delete show_;
+    delete dir_;
+  }
+  // The intro begins with the first frame in mode 13h.
+  static double IntroStart() {
+    return TimeOf(rec_->first_after(0, [](const pc::Frame& f) { return f.width == 320; }));
+  }
+
+  static TempDir* dir_;
+  static Show* show_;
+  static Recording* rec_;
+};
+TempDir* WholeShow::dir_ = nullptr;
+Show* WholeShow::show_ = nullptr;
+Recording* WholeShow::rec_ = nullptr;
+
+TEST_F(WholeShow, EndsOnTheCreditsWithExitCodeZero) {
+  EXPECT_EQ(show_->exit_code, 0) << show_->log;
+  EXPECT_EQ(show_->log, "");
+  EXPECT_NE(show_->out.find("Tessaloop Music Disk - Public Release 1.0"), std::string::npos)
+      << show_->out;
+  const pc::Frame last = rec_->frame(rec_->retraces().back());
+  ASSERT_EQ(last.width, 720);
+  EXPECT_TRUE(RowColours(last, 2).contains(kGreen));
+  EXPECT_TRUE(RowColours(last, 2).contains(kRed));
+  EXPECT_EQ(RowColours(last, 0), std::set<std::uint32_t>{0});
+  // The credits follow Q by one fade to black of the menu.
+  EXPECT_NEAR(TimeOf(rec_->retraces().back()), kQuitKey + kFade, 0.1);
+}
+
+TEST_F(WholeShow, SetupScreenThenItsFadeToBlack) {
+  const pc::Frame setup = rec_->frame_at(0.5);
+  ASSERT_EQ(setup.width, 720);
+  EXPECT_TRUE(RowColours(setup, 1).contains(kLightBlue));
+  EXPECT_TRUE(RowColours(setup, 3).contains(kLightGreen));
+  EXPECT_TRUE(RowColours(setup, 8).contains(kBlue));
+  EXPECT_TRUE(RowColours(setup, 8).contains(kRed));
+  // It stands unchanged but for the blinking cursor on row 20.
+  const pc::Frame later = rec_->frame_at(kCardKey - 0.1);
+  EXPECT_TRUE(
+      std::equal(setup.pixels.begin(), setup.pixels.begin() + 720 * 16 * 20, later.pixels.begin()));
+
+  const pc::Frame fading = rec_->frame_at(kCardKey + kFade / 2);
+  EXPECT_EQ(fading.width, 720);
+  EXPECT_FALSE(Black(fading));
+  EXPECT_LT(Brightness(fading), Brightness(setup) * 0.75);
+  EXPECT_TRUE(Black(rec_->frame_at(kCardKey + kFade + 2 * kFrame)));
+  EXPECT_NEAR(IntroStart(), kCardKey + kFade, 3 * kFrame);
+}
+
+TEST_F(WholeShow, IntroPicturesFadeInBlurAndTurnGrey) {
+  const double t0 = IntroStart();
+  const auto logo = Shown(tools::DrawGroupLogo());
+  const auto presents = Shown(tools::DrawPresents());
+  const tools::IndexedPicture title = tools::DrawTitle();
+
+  // Each picture stands fully faded in; the first two then melt darker in the blur.
+  const double logo_at = t0 + kFade + 1.0;
+  EXPECT_EQ(rec_->frame_at(logo_at).pixels, logo);
+  const pc::Frame melted = rec_->frame_at(t0 + kFade + 2.0 + 22 * kFrame);
+  EXPECT_NE(melted.pixels, logo);
+  EXPECT_LT(Brightness(melted), Brightness(rec_->frame_at(logo_at)));
+
+  const double presents_at = t0 + 2 * kFade + 2.0 + 25 * kFrame + 1.0;
+  EXPECT_EQ(rec_->frame_at(presents_at).pixels, presents);
+  const pc::Frame melted2 = rec_->frame_at(presents_at + 1.0 + 27 * kFrame);
+  EXPECT_NE(melted2.pixels, presents);
+  EXPECT_LT(Brightness(melted2), Brightness(rec_->frame_at(presents_at)));
+
+  const double title_at = t0 + 3 * kFade + 4.0 + 55 * kFrame + 3.5;
+  EXPECT_EQ(rec_->frame_at(title_at).pixels, Shown(title));
+
+  // Grey at once, keeping the picture: pixels that share an index share a grey.
+  const pc::Frame grey = rec_->frame_at(title_at + 3.5 + 1.5);
+  EXPECT_FALSE(Black(grey));
+  std::vector<std::int64_t> grey_of(256, -1);
+  for (std::size_t i = 0; i < grey.pixels.size(); ++i) {
+    ASSERT_TRUE(Grey(grey.pixels[i])) << i;
+    std::int64_t& g = grey_of[title.pixels[i]];
+    if (g < 0) g = grey.pixels[i];
+    ASSERT_EQ(g, grey.pixels[i]) << i;
+  }
+}
+
+TEST_F(WholeShow, IntroLastsItsWaitsFadesAndBlurFrames) {
+  const double t0 = IntroStart();
+  const double grey_at = t0 + 3 * kFade + 11.0 + 55 * kFrame + 1.0;
+  const double black_at = TimeOf(rec_->first_after(grey_at, Black));
+  // 14 s of waits, four fades and 55 blur frames; reading the pictures costs the rest.
+  const double expected = 14.0 + 4 * kFade + 55 * kFrame;
+  EXPECT_NEAR(black_at - t0, expected, 0.1) << "the intro took " << black_at - t0 << " s";
+}
+
+TEST_F(WholeShow, MenuStarsMoveOverAnUnchangedPicture) {
+  const tools::IndexedPicture menu = tools::DrawMenu();
+  const auto picture = Shown(menu);
+  std::set<std::uint32_t> star_colours;
+  for (int entry = 253; entry <= 255; ++entry) {
+    star_colours.insert(std::uint32_t{pc::Expand6To8(menu.palette[3 * entry])} << 16 |
+                        std::uint32_t{pc::Expand6To8(menu.palette[3 * entry + 1])} << 8 |
+                        pc::Expand6To8(menu.palette[3 * entry + 2]));
+  }
+  const pc::Frame a = rec_->frame_at(kSongKey - 0.5);
+  const pc::Frame b = rec_->frame_at(kSongKey - 0.5 + kFrame);
+  ASSERT_EQ(a.width, 320);
+  EXPECT_NE(a.pixels, b.pixels);
+  for (const pc::Frame* frame : {&a, &b}) {
+    int stars = 0;
+    for (int y = 0; y < 200; ++y) {
+      for (int x = 0; x < 320; ++x) {
+        const std::size_t i = static_cast<std::size_t>(y * 320 + x);
+        if (frame->pixels[i] == picture[i]) continue;
+        ++stars;
+        EXPECT_TRUE(x >= 18 && x <= 301 && y >= 7 && y <= 55) << x << "," << y;
+        EXPECT_TRUE(star_colours.contains(frame->pixels[i])) << x << "," << y;
+      }
+    }
+    EXPECT_GT(stars, 40);  // 60 stars, a few of them on pixels of their own colour
+    EXPECT_LE(stars, 60);
+  }
+}
+
+TEST_F(WholeShow, SongPlasmaCyclesOncePerFrameWhileTheMusicPlays) {
+  const double plasma_from = kSongKey + kFade + 0.1;
+  const pc::Frame first = rec_->frame_at(plasma_from);
+  const pc::Frame next = rec_->frame_at(plasma_from + kFrame);
+  ASSERT_EQ(first.width, 320);
+  EXPECT_NE(first.pixels, next.pixels);
+  // 255 rotations bring the colours back; entry 0, the border, stays black throughout.
+  EXPECT_EQ(rec_->frame_at(plasma_from + 255 * kFrame).pixels, first.pixels);
+  EXPECT_NE(rec_->frame_at(plasma_from + 254 * kFrame).pixels, first.pixels);
+  std::size_t black = 0;
+  for (std::size_t i = 0; i < first.pixels.size(); ++i) {
+    if (first.pixels[i] != 0) continue;
+    ++black;
+    ASSERT_EQ(next.pixels[i], 0u) << i;
+  }
+  EXPECT_GT(black, 0u);
+
+  // Every recorded frame of the song is a new one: one rotation per retrace.
+  const auto from = pc::VgaCard::retrace_at(Recording::Seconds(plasma_from));
+  const auto to = pc::VgaCard::retrace_at(Recording::Seconds(kEscKey - 0.1));
+  const auto& r = rec_->retraces();
+  EXPECT_EQ(std::count_if(r.begin(), r.end(), [&](auto k) { return k >= from && k <= to; }),
+            static_cast<std::ptrdiff_t>(to - from + 1));
+}
+
+TEST_F(WholeShow, SongIsHeardWhileItPlaysAndSilenceFollows) {
+  const recording::Wav wav = rec_->audio();
+  EXPECT_EQ(wav.rate, 41000u);  // the Gravis Ultrasound's rate
+  EXPECT_EQ(wav.channels, 2);
+  // The sound lasts exactly as long as the pictures.
+  double video = 0;
+  for (double d : rec_->durations()) video += d;
+  EXPECT_NEAR(static_cast<double>(wav.frames()) / wav.rate, video, 1e-4);
+
+  EXPECT_EQ(wav.rms(0, kSongKey), 0.0);
+  for (double t = kSongKey + kFade + 0.5; t < kEscKey; t += 1.0) {
+    EXPECT_GT(wav.rms(t, t + 0.5), 300.0) << "at " << t << " s";
+  }
+  // Esc, one fade to black with the music still on, then the song stops.
+  EXPECT_GT(wav.rms(kEscKey + 0.1, kEscKey + kFade - 0.1), 100.0);
+  EXPECT_EQ(wav.rms(kEscKey + kFade + 0.1, video), 0.0);
+}
+
+struct EndCase {
+  const char* name;
+  std::vector<std::string> left_out;
+  const char* keys;
+  int exit_code;
+  const char* output;  // expected in standard output
+};
+
+class ShowEnds : public ::testing::TestWithParam<EndCase> {};
+
+TEST_P(ShowEnds, WithItsExitCodeAndOutput) {
+  const EndCase& c = GetParam();
+  TempDir dir;
+  std::filesystem::create_directories(dir.path() / "disk");
+  recording::CopyDiskWithout(dir.path() / "disk", c.left_out);
+  const Show show = Record(dir.path(), c.keys, dir.path() / "disk");
+  EXPECT_EQ(show.exit_code, c.exit_code) << show.log;
+  EXPECT_NE(show.out.find(c.output), std::string::npos) << show.out;
+  EXPECT_EQ(show.log, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DemoDisk, ShowEnds,
+    ::testing::Values(EndCase{"DriverMissing", {"gus.mse"}, "1 1\n", 0, "Error de sonido 2"},
+                      EndCase{"ModuleMissing", {"edge.gdm"}, "1 1\n23 1\n", 2, "Runtime error 2"},
+                      EndCase{"CtrlBreakInTheMenu", {}, "1 4\n23 ctrl+break\n", 255, ""},
+                      EndCase{"QuitWithoutASong", {}, "1 6\n22 q\n", 0, "Public Release 1.0"}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
+
+TEST(ShowEnds, DriverMissingLeavesTheMessageInLightGrey) {
+  TempDir dir;
+  std::filesystem::create_directories(dir.path() / "disk");
+  recording::CopyDiskWithout(dir.path() / "disk", {"sb16.mse"});
+  const Show show = Record(dir.path(), "2.5 5\n", dir.path() / "disk");
+  EXPECT_EQ(show.exit_code, 0);
+  const Recording rec(dir.path() / "rec");
+  const pc::Frame last = rec.frame(rec.retraces().back());
+  EXPECT_EQ(RowColours(last, 0), (std::set<std::uint32_t>{0, kLightGrey}));
+  EXPECT_NEAR(TimeOf(last.retrace), 2.5, 2 * kFrame);
+}
+
+}  // namespace

@@ -1,0 +1,105 @@
+// The recorder's own side of a recording: how it ends a run, its key script's errors, and files
+// that line up with machine time.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <numeric>
+#include <sstream>
+
+#include "flow/music_disk.h"
+#include "platform/hosts/recorder.h"
+#include "tests/recording_files.h"
+
+namespace {
+
+using recording::Recording;
+using recording::TempDir;
+
+struct Result {
+  int exit_code = -1;
+  std::string out;
+  std::string log;
+};
+
+Result Record(const TempDir& dir, const std::string& keys,
+              std::optional<pc::MachineTime> until = std::nullopt) {
+  std::ofstream(dir.path() / "keys.txt") << keys;
+  pc::RecordOptions options;
+  options.directory = dir.path() / "rec";
+  options.key_script = dir.path() / "keys.txt";
+  options.until = until;
+  options.data_directory = TESSALOOP_DISK_DIR;
+  std::ostringstream out, log;
+  Result result;
+  result.exit_code = pc::RunRecording(options, MusicDisk, out, false, log);
+  result.out = out.str();
+  result.log = log.str();
+  return result;
+}
+
+TEST(Recorder, EndsTheRunWhenTheProgramWaitsForAKeyThatNeverComes) {
+  TempDir dir;
+  const Result result = Record(dir, "# no keys at all\n");
+  EXPECT_EQ(result.exit_code, pc::record_exit::cut_short);
+  EXPECT_EQ(result.log,
+            "tessaloop: recording ended at 0.000 s: the program waits for a key and no key is "
+            "left\n");
+  // Nothing of the waiting setup screen goes to standard output: the run did not end.
+  EXPECT_EQ(result.out, "");
+  const Recording rec(dir.path() / "rec");
+  ASSERT_EQ(rec.retraces().size(), 2u);  // power-on, then the setup screen
+  EXPECT_EQ(rec.retraces()[0], 0u);
+}
+
+TEST(Recorder, TimeLimitEndsPicturesAndSoundTogether) {
+  TempDir dir;
+  const Result result = Record(dir, "1 1\n", std::chrono::seconds(5));
+  EXPECT_EQ(result.exit_code, pc::record_exit::cut_short);
+  EXPECT_EQ(result.log, "tessaloop: recording ended at 5.000 s: the time limit was reached\n");
+  const Recording rec(dir.path() / "rec");
+  // Each frame lasts until the next one's retrace; together they last exactly the run.
+  ASSERT_GT(rec.retraces().size(), 100u);
+  const double total = std::accumulate(rec.durations().begin(), rec.durations().end(), 0.0);
+  EXPECT_NEAR(total, 5.0, 1e-6);
+  double elapsed = 0;
+  for (std::size_t i = 0; i + 1 < rec.retraces().size(); ++i) {
+    elapsed += rec.durations()[i];
+    ASSERT_NEAR(elapsed, recording::TimeOf(rec.retraces()[i + 1]), 1e-6) << i;
+  }
+  const recording::Wav wav = rec.audio();
+  EXPECT_EQ(wav.frames(), 5u * wav.rate);
+}
+
+TEST(Recorder, ReplacesAnEarlierRecordingInTheSameDirectory) {
+  TempDir dir;
+  std::filesystem::create_directories(dir.path() / "rec");
+  std::ofstream(dir.path() / "rec" / "frame-999999.png") << "old";
+  std::ofstream(dir.path() / "rec" / "notes.txt") << "mine";
+  Record(dir, "");
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "rec" / "frame-999999.png"));
+  EXPECT_TRUE(std::filesystem::exists(dir.path() / "rec" / "notes.txt"));
+}
+
+TEST(Recorder, RefusesABadKeyScriptBeforeTheRunStarts) {
+  struct Case {
+    const char* keys;
+    const char* message;
+  };
+  for (const Case& c : {Case{"1 1\n\n2.5 banana\n", "keys.txt: line 3: "},
+                        Case{"3 1\n2 q\n", "keys.txt: line 2: "}}) {
+    TempDir dir;
+    const Result result = Record(dir, c.keys);
+    EXPECT_EQ(result.exit_code, pc::record_exit::usage) << c.keys;
+    EXPECT_NE(result.log.find(c.message), std::string::npos) << result.log;
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "rec")) << c.keys;
+  }
+  TempDir dir;
+  pc::RecordOptions options;
+  options.directory = dir.path() / "rec";
+  options.key_script = dir.path() / "missing.txt";
+  std::ostringstream out, log;
+  EXPECT_EQ(pc::RunRecording(options, MusicDisk, out, false, log), pc::record_exit::no_input);
+  EXPECT_NE(log.str().find("missing.txt"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,114 @@
+#include "tests/recording_files.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <stdexcept>
+
+#include <unistd.h>
+
+#include "platform/hosts/recorder.h"
+#include "platform/png_file.h"
+
+namespace recording {
+
+TempDir::TempDir() {
+  static std::atomic<int> counter{0};
+  path_ = std::filesystem::temp_directory_path() /
+          ("tessaloop-recording-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
+  std::filesystem::remove_all(path_);
+  std::filesystem::create_directories(path_);
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+void CopyDiskWithout(const std::filesystem::path& to, const std::vector<std::string>& left_out) {
+  for (const auto& entry : std::filesystem::directory_iterator(TESSALOOP_DISK_DIR)) {
+    const std::string name = entry.path().filename().string();
+    if (!entry.is_regular_file() || name.starts_with(".")) continue;
+    if (std::find(left_out.begin(), left_out.end(), name) != left_out.end()) continue;
+    std::filesystem::copy_file(entry.path(), to / name);
+  }
+}
+
+double TimeOf(std::uint64_t retrace) {
+  return std::chrono::duration<double>(pc::VgaCard::retrace_start(retrace)).count();
+}
+
+Recording::Recording(std::filesystem::path directory) : directory_(std::move(directory)) {
+  std::ifstream list(directory_ / "video.ffconcat");
+  std::string line;
+  while (std::getline(list, line)) {
+    unsigned long long retrace = 0;
+    double duration = 0;
+    if (std::sscanf(line.c_str(), "file frame-%llu.png", &retrace) == 1) {
+      retraces_.push_back(retrace);
+    } else if (std::sscanf(line.c_str(), "duration %lf", &duration) == 1) {
+      durations_.push_back(duration);
+    }
+  }
+  // The list names its last frame twice, for the demuxer.
+  if (retraces_.size() > durations_.size()) retraces_.resize(durations_.size());
+}
+
+pc::Frame Recording::frame(std::uint64_t retrace) const {
+  pc::Frame frame = pc::ReadPng(directory_ / pc::FrameFileName(retrace));
+  frame.retrace = retrace;
+  return frame;
+}
+
+pc::Frame Recording::frame_at(double seconds) const {
+  const std::uint64_t at = pc::VgaCard::retrace_at(Seconds(seconds));
+  const auto after = std::upper_bound(retraces_.begin(), retraces_.end(), at);
+  if (after == retraces_.begin()) throw std::runtime_error("no frame yet");
+  return frame(*std::prev(after));
+}
+
+Wav Recording::audio() const {
+  std::ifstream in(directory_ / "audio.wav", std::ios::binary);
+  const std::vector<char> bytes((std::istreambuf_iterator<char>(in)),
+                                std::istreambuf_iterator<char>());
+  if (bytes.size() < 44 || std::memcmp(bytes.data(), "RIFF", 4) != 0) {
+    throw std::runtime_error("audio.wav is no WAV file");
+  }
+  auto u16 = [&](std::size_t at) {
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at]) |
+                                      static_cast<unsigned char>(bytes[at + 1]) << 8);
+  };
+  Wav wav;
+  wav.channels = static_cast<int>(u16(22));
+  wav.rate = u16(24) | u16(26) << 16;
+  wav.bits = static_cast<int>(u16(34));
+  const std::size_t data_size = u16(40) | static_cast<std::size_t>(u16(42)) << 16;
+  if (44 + data_size > bytes.size()) throw std::runtime_error("audio.wav is cut short");
+  if (wav.bits == 8) {
+    for (std::size_t i = 0; i < data_size; ++i) {
+      wav.samples.push_back(
+          static_cast<std::int16_t>((static_cast<unsigned char>(bytes[44 + i]) - 128) * 256));
+    }
+  } else {
+    for (std::size_t i = 0; i + 1 < data_size; i += 2) {
+      wav.samples.push_back(static_cast<std::int16_t>(u16(44 + i)));
+    }
+  }
+  return wav;
+}
+
+double Wav::rms(double from, double to) const {
+  const auto first = static_cast<std::size_t>(from * rate) * static_cast<std::size_t>(channels);
+  const auto last = std::min(
+      samples.size(), static_cast<std::size_t>(to * rate) * static_cast<std::size_t>(channels));
+  if (first >= last) return 0;
+  double sum = 0;
+  for (std::size_t i = first; i < last; ++i) sum += static_cast<double>(samples[i]) * samples[i];
+  return std::sqrt(sum / static_cast<double>(last - first));
+}
+
+}  // namespace recording

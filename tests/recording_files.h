@@ -1,0 +1,73 @@
+// Reading a recording back: its frames by machine time, its sound, and a temporary directory
+// to record into.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/vga_card.h"
+
+namespace recording {
+
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// A copy of the demo disk without the files named.
+void CopyDiskWithout(const std::filesystem::path& to, const std::vector<std::string>& left_out);
+
+struct Wav {
+  std::uint32_t rate = 0;
+  int channels = 0;
+  int bits = 0;
+  std::vector<std::int16_t> samples;  // interleaved, on the 16-bit scale
+  std::size_t frames() const { return samples.size() / static_cast<std::size_t>(channels); }
+  // Root mean square over [from, to) seconds, on the 16-bit scale.
+  double rms(double from, double to) const;
+};
+
+class Recording {
+ public:
+  explicit Recording(std::filesystem::path directory);
+
+  // The retraces of the frames in video.ffconcat, in order, and the durations it gives them.
+  const std::vector<std::uint64_t>& retraces() const { return retraces_; }
+  const std::vector<double>& durations() const { return durations_; }
+  // The frame on the display at machine time `seconds`: the newest file at or before it.
+  pc::Frame frame_at(double seconds) const;
+  pc::Frame frame(std::uint64_t retrace) const;
+  // The first recorded retrace at or after `seconds` whose frame passes `test`.
+  template <typename Test>
+  std::uint64_t first_after(double seconds, Test test) const {
+    for (std::uint64_t r : retraces_) {
+      if (pc::VgaCard::retrace_start(r) >= Seconds(seconds) && test(frame(r))) return r;
+    }
+    return 0;
+  }
+  Wav audio() const;
+
+  static pc::MachineTime Seconds(double s) {
+    return std::chrono::duration_cast<pc::MachineTime>(std::chrono::duration<double>(s));
+  }
+
+ private:
+  std::filesystem::path directory_;
+  std::vector<std::uint64_t> retraces_;
+  std::vector<double> durations_;
+};
+
+double TimeOf(std::uint64_t retrace);
+
+}  // namespace recording
