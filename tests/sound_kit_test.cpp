@@ -66,6 +66,17 @@ class SoundKitTest : public ::testing::Test {
     EXPECT_EQ(pc::DosClose(handle), 0);
     return result;
   }
+  // A song's whole lifecycle with no driver loaded: nothing loads, nothing plays, no crash.
+  void SongWithoutDriver() {
+    EXPECT_EQ(LoadSong("tune.gdm"), pc::kit_result::no_driver);
+    EXPECT_EQ(OpenOutput(2, 0), pc::kit_result::no_driver);
+    StartSong();
+    machine_.spend(milliseconds(50));
+    StopSong();
+    CloseOutput();
+    FreeSongModule();
+    FreeSoundDriver();
+  }
   const pc::CaptureOutput& Capture() { return *machine_.sound().capture(); }
   // Root mean square of one channel of the capture between two machine times.
   double Level(pc::MachineTime from, pc::MachineTime to, int channel = 0) {
@@ -287,14 +298,7 @@ TEST_F(SoundKitTest, AModuleThePlayerRejectsPlaysSilence) {
 }
 
 TEST_F(SoundKitTest, OperationsWithoutADriverDoNothing) {
-  EXPECT_EQ(LoadSong("tune.gdm"), pc::kit_result::no_driver);
-  EXPECT_NE(OpenOutput(2, 0), 0);
-  StartSong();
-  machine_.spend(milliseconds(50));
-  StopSong();
-  CloseOutput();
-  FreeSongModule();
-  FreeSoundDriver();
+  SongWithoutDriver();
   EXPECT_EQ(machine_.sound().capture(), nullptr);
 }
 
@@ -323,14 +327,7 @@ TEST_F(SoundKitDeviceTest, AnOutputThatCannotOpenGivesTheStartUpCodeAndSilence) 
   ::unsetenv("SDL_AUDIODRIVER");
   EXPECT_FALSE(machine_.sound().output_error().empty());
   EXPECT_FALSE(machine_.sound().driver_loaded());
-  EXPECT_NE(LoadSong("tune.gdm"), 0);
-  OpenOutput(2, 0);
-  StartSong();
-  machine_.spend(milliseconds(50));
-  StopSong();
-  CloseOutput();
-  FreeSongModule();
-  FreeSoundDriver();
+  SongWithoutDriver();
 }
 
 }  // namespace
