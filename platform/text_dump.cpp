@@ -12,10 +12,16 @@ namespace {
 constexpr int columns = 80;
 constexpr int rows = 25;
 
-// A cell shows nothing: a blank character, on a black background when colours are shown too.
-bool ShowsNothing(std::uint8_t character, std::uint8_t attribute, bool colour) {
+// A character drawn in its own background colour cannot be seen (the credits screen hides a
+// pattern that way): it is written as a blank.
+bool Hidden(std::uint8_t character, std::uint8_t attribute) {
   const bool blank = character == 0x00 || character == 0x20 || character == 0xFF;
-  return blank && (!colour || (attribute & 0x70) == 0);
+  return blank || (attribute & 0x0F) == ((attribute >> 4) & 0x07);
+}
+
+// A cell shows nothing: nothing visible, on a black background when colours are shown too.
+bool ShowsNothing(std::uint8_t character, std::uint8_t attribute, bool colour) {
+  return Hidden(character, attribute) && (!colour || (attribute & 0x70) == 0);
 }
 
 std::string Sgr(std::uint8_t attribute) {
@@ -57,7 +63,7 @@ std::string TextScreenDump(const VgaCard& card, bool colour) {
         out += Sgr(cell_attribute);
         attribute = cell_attribute;
       }
-      out += Cp437ToUtf8(character);
+      out += Hidden(character, cell_attribute) ? " " : Cp437ToUtf8(character);
     }
     if (colour && attribute >= 0) out += "\x1b[0m";
     out += '\n';

@@ -32,7 +32,8 @@ TEST_F(TextDumpTest, PlainStopsAtTheLastRowThatShowsAnything) {
   Put(0, 0, "Error de sonido 2", 0x07);
   EXPECT_EQ(pc::TextScreenDump(card, false), "Error de sonido 2\n");
   Put(2, 3, "\xDA\xC4\xBF", 0x29);
-  Put(3, 0, "   ", 0x20);  // blanks on green: seen in colour only
+  Put(2, 6, "\xC4\xC4", 0x22);  // green on green: not seen
+  Put(3, 0, "   ", 0x20);       // blanks on green: seen in colour only
   EXPECT_EQ(pc::TextScreenDump(card, false), "Error de sonido 2\n\n   ┌─┐\n");
   EXPECT_EQ(pc::TextScreenDump(card, true).substr(0, 10), "\x1b[0;37;49m");
   EXPECT_NE(pc::TextScreenDump(card, true).find("\n\x1b[0;30;42m   \x1b[0m\n"), std::string::npos);
@@ -42,8 +43,9 @@ TEST_F(TextDumpTest, ColourFollowsTheAttributes) {
   Put(0, 0, "ab", 0x0C);  // light red on black
   Put(0, 2, "c", 0x21);   // blue on green
   Put(0, 3, "d", 0x9E);   // blinking yellow on blue
+  Put(0, 4, "e", 0x22);   // green on green
   EXPECT_EQ(pc::TextScreenDump(card, true),
-            "\x1b[0;91;49mab\x1b[0;34;42mc\x1b[0;93;44;5md\x1b[0m\n");
+            "\x1b[0;91;49mab\x1b[0;34;42mc\x1b[0;93;44;5md\x1b[0;32;42m \x1b[0m\n");
 }
 
 TEST_F(TextDumpTest, WrittenAfterTheProgramEndsInTextModeOnly) {
