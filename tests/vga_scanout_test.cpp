@@ -13,7 +13,7 @@ using pc::Frame;
 using pc::VgaCard;
 
 constexpr std::uint32_t black = 0x000000, blue = 0x0000AA, grey = 0xAAAAAA;
-constexpr std::uint32_t yellow = 0xFFFF55, dark_grey = 0x555555;
+constexpr std::uint32_t yellow = 0xFFFF55;
 
 TEST(Expand6To8, EveryInput) {
   for (int v = 0; v < 256; ++v) {
