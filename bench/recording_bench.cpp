@@ -20,7 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-constexpr const char* kSongs[] = {"edge.gdm", "x.gdm", "d3song.gdm",
+constexpr const char* kSongs[] = {"edge.gdm",     "x.gdm",        "d3song.gdm",
                                   "dontforg.gdm", "espectra.gdm", "why.gdm"};
 constexpr double kSongSeconds = 20;
 
@@ -90,12 +90,14 @@ int main(int argc, char** argv) {
   const double rendered = Since(render_start);
   fs::remove_all(work);
 
-  std::printf("recorded show: exit %d, %.1f s of machine time, %zu frames, in %.3f s: %.0fx real "
-              "time\n",
-              code, show, frames, recorded, show / recorded);
-  std::printf("openmpt123 --render of the six songs for %.0f s each: exit %d, in %.3f s: %.0fx "
-              "real time\n",
-              kSongSeconds, render_code, rendered, 6 * kSongSeconds / rendered);
+  std::printf(
+      "recorded show: exit %d, %.1f s of machine time, %zu frames, in %.3f s: %.0fx real "
+      "time\n",
+      code, show, frames, recorded, show / recorded);
+  std::printf(
+      "openmpt123 --render of the six songs for %.0f s each: exit %d, in %.3f s: %.0fx "
+      "real time\n",
+      kSongSeconds, render_code, rendered, 6 * kSongSeconds / rendered);
   std::printf("recording / rendering time: %.2f\n", recorded / rendered);
   return 0;
 }

@@ -5,7 +5,6 @@
 #include <array>
 #include <stdexcept>
 #include <string_view>
-#include <unordered_map>
 
 namespace pc {
 
@@ -55,22 +54,27 @@ const std::vector<std::uint8_t>& IndexedImage::compressed() const {
 std::optional<IndexedFrame> FrameIndexer::index(const Frame& frame) {
   IndexedFrame result;
   scratch_.resize(frame.pixels.size());
-  std::unordered_map<std::uint32_t, std::uint8_t> numbers;
-  // Neighbouring pixels mostly share a colour: remember the last one looked up.
-  std::uint32_t last_colour = 0;
+  // An open-addressed table of the colours seen so far, four times the most a frame may hold;
+  // a colour is stored with its top byte set, so that 0 marks a free slot. This lookup is the
+  // recorder's main cost on the machine's thread.
+  constexpr std::uint32_t slots = 1024;
+  std::array<std::uint32_t, slots> keys{};
+  std::array<std::uint8_t, slots> numbers{};
+  std::uint32_t last_key = 0;
   std::uint8_t last_number = 0;
-  bool have_last = false;
   for (std::size_t i = 0; i < frame.pixels.size(); ++i) {
-    const std::uint32_t colour = frame.pixels[i];
-    if (!have_last || colour != last_colour) {
-      auto [at, added] = numbers.try_emplace(colour, static_cast<std::uint8_t>(numbers.size()));
-      if (added) {
+    const std::uint32_t key = frame.pixels[i] | 0xFF000000u;
+    if (key != last_key) {
+      std::uint32_t slot = (key * 0x9E3779B1u) >> 22;
+      while (keys[slot] != 0 && keys[slot] != key) slot = (slot + 1) & (slots - 1);
+      if (keys[slot] == 0) {
         if (result.palette.size() == 256) return std::nullopt;
-        result.palette.push_back(colour);
+        keys[slot] = key;
+        numbers[slot] = static_cast<std::uint8_t>(result.palette.size());
+        result.palette.push_back(frame.pixels[i]);
       }
-      last_colour = colour;
-      last_number = at->second;
-      have_last = true;
+      last_key = key;
+      last_number = numbers[slot];
     }
     scratch_[i] = last_number;
   }
