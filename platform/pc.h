@@ -18,8 +18,9 @@ namespace pc {
 // ---- I/O ports -------------------------------------------------------------------------------
 // The VGA's DAC (3C7h read index, 3C8h write index, 3C9h data), its input status register 3DAh
 // (bit 3: vertical retrace) and the keyboard controller's data port 60h. The fades, the blur and
-// the song loop poll 3DAh in tight loops; a read that would repeat the previous read's value
-// waits for the value to change, so a polling program costs no host CPU.
+// the song loop poll 3DAh in tight loops; once two reads in a row have returned the same value
+// with nothing else done in between, the next read waits for the value to change (see
+// Machine::read_input_status), so a polling program costs no host CPU.
 std::uint8_t PortIn(std::uint16_t port);
 void PortOut(std::uint16_t port, std::uint8_t value);
 

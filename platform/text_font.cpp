@@ -177,23 +177,25 @@ std::vector<std::filesystem::path> StandardFontCandidates() {
   return candidates;
 }
 
-const TextFont& StandardTextFont() {
-  static const TextFont font = [] {
-    std::string tried;
-    for (const std::filesystem::path& path : StandardFontCandidates()) {
-      std::error_code error;
-      if (!std::filesystem::is_regular_file(path, error)) continue;
-      try {
-        return ParsePsfFont(ReadMaybeGzipped(path));
-      } catch (const std::runtime_error& e) {
-        tried += "\n  " + path.string() + ": " + e.what();
-      }
+TextFont LoadFirstFont(const std::vector<std::filesystem::path>& candidates) {
+  std::string tried;
+  for (const std::filesystem::path& path : candidates) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) continue;
+    try {
+      return ParsePsfFont(ReadMaybeGzipped(path));
+    } catch (const std::runtime_error& e) {
+      tried += "\n  " + path.string() + ": " + e.what();
     }
-    throw FontNotFound(
-        "no usable 8x16 console font for the text mode (looked for default8x16.psf.gz in "
-        "/usr/share/consolefonts and the kbd font folders)" +
-        tried + "\nInstall the Debian package console-data (apt-get install console-data).");
-  }();
+  }
+  throw FontNotFound(
+      "no usable 8x16 console font for the text mode (looked for default8x16.psf.gz in "
+      "/usr/share/consolefonts and the kbd font folders)" +
+      tried + "\nInstall the Debian package console-data (apt-get install console-data).");
+}
+
+const TextFont& StandardTextFont() {
+  static const TextFont font = LoadFirstFont(StandardFontCandidates());
   return font;
 }
 

@@ -38,6 +38,9 @@ TextFont ParsePsfFont(std::span<const std::uint8_t> bytes);
 std::vector<std::uint8_t> ReadMaybeGzipped(const std::filesystem::path& path);
 // The places searched for the standard font, in order.
 std::vector<std::filesystem::path> StandardFontCandidates();
+// The first of `candidates` that exists and reads as a font; throws FontNotFound, naming the
+// package to install.
+TextFont LoadFirstFont(const std::vector<std::filesystem::path>& candidates);
 // The host's standard 8 x 16 font, read once per process; throws FontNotFound.
 const TextFont& StandardTextFont();
 
