@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -53,6 +54,11 @@ constexpr DiskFile disk_files[] = {
     {"d3song.gdm", Kind::song, 3},     {"dontforg.gdm", Kind::song, 4},
     {"espectra.gdm", Kind::song, 5},   {"why.gdm", Kind::song, 6},
 };
+
+// Test names show the file's name.
+void PrintTo(const DiskFile& file, std::ostream* out) {
+  *out << file.name;
+}
 
 constexpr std::uintmax_t large_bytes = 100u << 20;
 
