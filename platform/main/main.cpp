@@ -1,46 +1,56 @@
-// tessaloop: the Tessaloop Music Disk on its own emulated PC.
-#include <cstring>
+// tessaloop: the Tessaloop Music Disk on its own emulated PC, in an SDL window.
 #include <exception>
 #include <iostream>
+#include <memory>
+#include <span>
 
 #include <unistd.h>
 
 #include "flow/music_disk.h"
+#include "platform/hosts/sdl_command_line.h"
+#include "platform/hosts/sdl_host.h"
 #include "platform/machine.h"
 #include "platform/text_dump.h"
 
 namespace {
 
-void PrintUsage() {
-  std::cout << "Usage: tessaloop [--help] [--version]\n"
-               "Plays the Tessaloop Music Disk from the data files in the current directory.\n";
-}
+constexpr int kUsageError = 64;          // a wrong command line
+constexpr int kDisplayUnavailable = 69;  // no window could be opened
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--help") == 0) {
-      PrintUsage();
-      return 0;
-    }
-    if (std::strcmp(argv[i], "--version") == 0) {
-      std::cout << "tessaloop " << TESSALOOP_VERSION << "\n";
-      return 0;
-    }
-    std::cerr << "tessaloop: unknown option " << argv[i] << "\n";
-    PrintUsage();
-    return 64;
+  const auto parsed = pc::ParseCommandLine(std::span<const char* const>(argv + 1, argc - 1));
+  if (!parsed.options) {
+    std::cerr << "tessaloop: " << parsed.error << "\n" << pc::UsageText();
+    return kUsageError;
   }
+  const pc::CommandLine& options = *parsed.options;
+  if (options.help) {
+    std::cout << pc::UsageText();
+    return 0;
+  }
+  if (options.version) {
+    std::cout << "tessaloop " << TESSALOOP_VERSION << "\n";
+    return 0;
+  }
+
+  pc::MachineConfig config;
+  config.clock = pc::ClockMode::real_time;
+  config.audio = pc::AudioBackend::sdl;
+  // The host outlives the machine: the sound kit closes its audio device while SDL still runs.
+  pc::SdlHost host({options.fullscreen, options.capture_dir});
+  std::unique_ptr<pc::Machine> machine;
   try {
-    pc::MachineConfig config;
-    config.clock = pc::ClockMode::real_time;
-    pc::Machine machine(config);
-    const pc::RunResult result = pc::RunProgram(machine, MusicDisk);
-    pc::WriteLastTextScreen(machine, result, std::cout, isatty(STDOUT_FILENO) != 0);
-    return result.exit_code;
+    machine = std::make_unique<pc::Machine>(config);
   } catch (const std::exception& e) {  // the machine could not start (e.g. no text font)
     std::cerr << "tessaloop: " << e.what() << "\n";
     return 1;
   }
+  if (!host.open()) return kDisplayUnavailable;
+  // Returns with the window closed.
+  const pc::RunResult result = host.run(*machine, MusicDisk);
+  pc::WriteLastTextScreen(*machine, result, std::cout, isatty(STDOUT_FILENO) != 0);
+  machine.reset();  // closes the audio device
+  return result.exit_code;
 }

@@ -1,0 +1,28 @@
+// The program's command line. The music disk itself takes no arguments; these are the host's:
+// where the window goes and where screenshots are written.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+
+namespace pc {
+
+struct CommandLine {
+  bool help = false;
+  bool version = false;
+  bool fullscreen = false;
+  std::filesystem::path capture_dir;  // screenshots; empty: the current directory
+};
+
+struct ParsedCommandLine {
+  std::optional<CommandLine> options;  // nothing when the command line is wrong
+  std::string error;                   // then: what is wrong with it
+};
+
+// `arguments` excludes the program's name.
+ParsedCommandLine ParseCommandLine(std::span<const char* const> arguments);
+std::string UsageText();
+
+}  // namespace pc

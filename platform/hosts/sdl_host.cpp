@@ -1,0 +1,168 @@
+#include "platform/hosts/sdl_host.h"
+
+#include <atomic>
+#include <csignal>
+#include <exception>
+#include <iostream>
+#include <thread>
+
+#include <pthread.h>
+
+#include "platform/hosts/sdl_frame_mailbox.h"
+#include "platform/hosts/sdl_screenshot.h"
+
+namespace pc {
+
+namespace {
+
+// Exit code of a run that the user broke off, as Ctrl-Break ends a DOS program.
+constexpr int kUserBreak = 255;
+// Exit code when the program failed inside the platform itself (an internal fault).
+constexpr int kInternalError = 70;
+// A wait for events wakes at least this often, in case a wake-up went missing.
+constexpr int kWaitTimeoutMs = 100;
+
+void PushEvent(Uint32 type) {
+  SDL_Event event{};
+  event.type = type;
+  SDL_PushEvent(&event);
+}
+
+// Starts `body` on a thread that leaves SIGINT and SIGTERM to the main thread, whose event loop
+// turns them into a stop (SDL's handler queues SDL_QUIT). The threads the program starts (the
+// audio device's) inherit the mask.
+template <typename Body>
+std::thread StartWithoutSignals(Body body) {
+  sigset_t signals, previous;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGINT);
+  sigaddset(&signals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &signals, &previous);
+  std::thread thread(std::move(body));
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  return thread;
+}
+
+RunResult RunGuarded(Machine& machine, void (*entry)()) {
+  try {
+    return RunProgram(machine, entry);
+  } catch (const std::exception& error) {
+    std::cerr << "tessaloop: internal error: " << error.what() << "\n";
+    return {kInternalError, true, error.what()};
+  }
+}
+
+}  // namespace
+
+SdlHost::SdlHost(SdlHostOptions options) : options_(std::move(options)) {}
+
+SdlHost::~SdlHost() {
+  presenter_.close();
+  if (audio_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  if (video_) SDL_Quit();
+}
+
+bool SdlHost::open() {
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    std::cerr << "tessaloop: cannot open the display: " << SDL_GetError() << "\n";
+    return false;
+  }
+  video_ = true;
+  // The sound kit opens its device on the program's thread; the subsystem starts here, on the
+  // main thread, where SDL wants it.
+  audio_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+  if (!audio_) std::cerr << "tessaloop: no audio: " << SDL_GetError() << "\n";
+  frame_event_ = SDL_RegisterEvents(2);
+  if (frame_event_ == static_cast<Uint32>(-1)) {
+    std::cerr << "tessaloop: cannot start the window's events: " << SDL_GetError() << "\n";
+    return false;
+  }
+  ended_event_ = frame_event_ + 1;
+  std::string error;
+  if (!presenter_.open(options_.fullscreen, error)) {
+    std::cerr << "tessaloop: " << error << "\n";
+    return false;
+  }
+  SDL_StartTextInput();
+  return true;
+}
+
+RunResult SdlHost::run(Machine& machine, void (*entry)()) {
+  FrameMailbox mailbox;
+  ScanOutToMailbox scan_out(mailbox, [this] { PushEvent(frame_event_); });
+  machine.add_observer(&scan_out);
+
+  RunResult result;
+  std::atomic<bool> ended{false};
+  std::thread program = StartWithoutSignals([&] {
+    result = RunGuarded(machine, entry);
+    ended.store(true, std::memory_order_release);
+    PushEvent(ended_event_);
+  });
+
+  while (!ended.load(std::memory_order_acquire)) {
+    SDL_Event event;
+    if (SDL_WaitEventTimeout(&event, kWaitTimeoutMs) != 0) {
+      do {
+        handle(event, machine);
+      } while (SDL_PollEvent(&event) != 0);
+    }
+    keys_.flush(key_events_);
+    for (const KeyEvent& key : key_events_) machine.post_key(key);
+    key_events_.clear();
+    if (mailbox.take(presenter_.frame())) {
+      presenter_.frame_changed();
+      redraw_ = true;
+    }
+    if (redraw_) {
+      redraw_ = false;
+      presenter_.present();
+    }
+  }
+  program.join();
+  machine.remove_observer(&scan_out);
+  presenter_.close();
+  return result;
+}
+
+void SdlHost::handle(const SDL_Event& event, Machine& machine) {
+  switch (event.type) {
+    case SDL_QUIT:  // the window's close button, SIGINT, SIGTERM
+      if (!stopping_) machine.request_stop(kUserBreak, "the user ended the run");
+      stopping_ = true;
+      return;
+    case SDL_WINDOWEVENT:
+      if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) keys_.release_all(key_events_);
+      if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+          event.window.event == SDL_WINDOWEVENT_EXPOSED) {
+        redraw_ = true;
+      }
+      return;
+    case SDL_RENDER_TARGETS_RESET:
+    case SDL_RENDER_DEVICE_RESET:
+      presenter_.textures_lost();
+      redraw_ = true;
+      return;
+    default:
+      break;
+  }
+  switch (keys_.take(event, key_events_)) {
+    case HostCommand::toggle_fullscreen:
+      presenter_.toggle_fullscreen();
+      redraw_ = true;
+      break;
+    case HostCommand::screenshot:
+      screenshot();
+      break;
+    case HostCommand::none:
+      break;
+  }
+}
+
+void SdlHost::screenshot() {
+  std::string error;
+  const auto path = SaveScreenshot(presenter_.frame(), options_.capture_dir, error);
+  if (!path) std::cerr << "tessaloop: no screenshot: " << error << "\n";
+}
+
+}  // namespace pc

@@ -1,0 +1,165 @@
+#include "platform/hosts/sdl_presenter.h"
+
+#include <algorithm>
+
+namespace pc {
+
+namespace {
+
+constexpr const char* kTitle = "Tessaloop Music Disk";
+
+}  // namespace
+
+WindowSize DefaultWindowSize(WindowSize usable) {
+  for (int multiple = 4; multiple > 1; --multiple) {
+    if (320 * multiple <= usable.width && 240 * multiple <= usable.height) {
+      return {320 * multiple, 240 * multiple};
+    }
+  }
+  return {320, 240};
+}
+
+SDL_Rect PictureRect(WindowSize output) {
+  // Width : height = 4 : 3, as large as fits.
+  int width = output.width;
+  int height = width * 3 / 4;
+  if (height > output.height) {
+    height = output.height;
+    width = height * 4 / 3;
+  }
+  return {(output.width - width) / 2, (output.height - height) / 2, width, height};
+}
+
+int PrescaleFactor(int source, int target) {
+  if (source <= 0 || target <= source) return 1;
+  return (target + source - 1) / source;
+}
+
+bool SdlPresenter::open(bool fullscreen, std::string& error) {
+  SDL_DisplayMode mode{};
+  const bool refresh_known = SDL_GetCurrentDisplayMode(0, &mode) == 0 && mode.refresh_rate > 0;
+  SDL_Rect usable{0, 0, 640, 480};
+  SDL_GetDisplayUsableBounds(0, &usable);
+  const WindowSize size = DefaultWindowSize({usable.w, usable.h});
+  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  window_ = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width,
+                             size.height, flags);
+  if (window_ == nullptr) {
+    error = std::string("cannot open a window: ") + SDL_GetError();
+    return false;
+  }
+  SDL_SetWindowMinimumSize(window_, 320, 240);
+  // Without a refresh rate to follow (the dummy and offscreen drivers), vsync would be a guess:
+  // presentation then follows the machine's own retraces.
+  renderer_ = SDL_CreateRenderer(window_, -1, refresh_known ? SDL_RENDERER_PRESENTVSYNC : 0);
+  if (renderer_ == nullptr) {
+    error = std::string("cannot draw into the window: ") + SDL_GetError();
+    close();
+    return false;
+  }
+  SDL_RendererInfo info{};
+  SDL_GetRendererInfo(renderer_, &info);
+  vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+  targets_ = SDL_RenderTargetSupported(renderer_) == SDL_TRUE;
+  max_texture_width_ = info.max_texture_width;
+  max_texture_height_ = info.max_texture_height;
+  if (fullscreen) SDL_ShowCursor(SDL_DISABLE);
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  SDL_RenderPresent(renderer_);
+  return true;
+}
+
+void SdlPresenter::close() {
+  destroy_textures();
+  if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+  renderer_ = nullptr;
+  if (window_ != nullptr) SDL_DestroyWindow(window_);
+  window_ = nullptr;
+}
+
+void SdlPresenter::destroy_textures() {
+  if (frame_texture_ != nullptr) SDL_DestroyTexture(frame_texture_);
+  if (scaled_texture_ != nullptr) SDL_DestroyTexture(scaled_texture_);
+  frame_texture_ = scaled_texture_ = nullptr;
+  frame_width_ = frame_height_ = scaled_width_ = scaled_height_ = 0;
+  scaled_stale_ = true;
+}
+
+void SdlPresenter::textures_lost() {
+  destroy_textures();
+  frame_changed();
+}
+
+bool SdlPresenter::ensure_frame_texture(int width, int height) {
+  if (frame_texture_ != nullptr && frame_width_ == width && frame_height_ == height) return true;
+  if (frame_texture_ != nullptr) SDL_DestroyTexture(frame_texture_);
+  // 0xRRGGBB in a 32-bit word is SDL's RGB888: frames upload without conversion.
+  frame_texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888,
+                                     SDL_TEXTUREACCESS_STREAMING, width, height);
+  if (frame_texture_ == nullptr) return false;
+  SDL_SetTextureScaleMode(frame_texture_, SDL_ScaleModeNearest);
+  frame_width_ = width;
+  frame_height_ = height;
+  return true;
+}
+
+void SdlPresenter::frame_changed() {
+  if (renderer_ == nullptr || frame_.width <= 0 || frame_.height <= 0) return;
+  if (!ensure_frame_texture(frame_.width, frame_.height)) return;
+  SDL_UpdateTexture(frame_texture_, nullptr, frame_.pixels.data(),
+                    frame_.width * static_cast<int>(sizeof(std::uint32_t)));
+  scaled_stale_ = true;
+}
+
+bool SdlPresenter::ensure_scaled_texture(const SDL_Rect& picture) {
+  if (!targets_) return false;
+  int width = frame_width_ * PrescaleFactor(frame_width_, picture.w);
+  int height = frame_height_ * PrescaleFactor(frame_height_, picture.h);
+  if (max_texture_width_ > 0) width = std::min(width, max_texture_width_ / frame_width_ * frame_width_);
+  if (max_texture_height_ > 0) {
+    height = std::min(height, max_texture_height_ / frame_height_ * frame_height_);
+  }
+  if (scaled_texture_ != nullptr && scaled_width_ == width && scaled_height_ == height) return true;
+  if (scaled_texture_ != nullptr) SDL_DestroyTexture(scaled_texture_);
+  scaled_texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888,
+                                      SDL_TEXTUREACCESS_TARGET, width, height);
+  scaled_width_ = scaled_height_ = 0;
+  if (scaled_texture_ == nullptr) return false;
+  SDL_SetTextureScaleMode(scaled_texture_, SDL_ScaleModeLinear);
+  scaled_width_ = width;
+  scaled_height_ = height;
+  scaled_stale_ = true;
+  return true;
+}
+
+void SdlPresenter::present() {
+  if (renderer_ == nullptr) return;
+  int output_width = 0, output_height = 0;
+  SDL_GetRendererOutputSize(renderer_, &output_width, &output_height);
+  const SDL_Rect picture = PictureRect({output_width, output_height});
+  SDL_Texture* source = frame_texture_;
+  if (frame_texture_ != nullptr && ensure_scaled_texture(picture)) {
+    if (scaled_stale_) {
+      SDL_SetRenderTarget(renderer_, scaled_texture_);
+      SDL_RenderCopy(renderer_, frame_texture_, nullptr, nullptr);
+      SDL_SetRenderTarget(renderer_, nullptr);
+      scaled_stale_ = false;
+    }
+    source = scaled_texture_;
+  }
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  if (source != nullptr) SDL_RenderCopy(renderer_, source, nullptr, &picture);
+  SDL_RenderPresent(renderer_);
+}
+
+void SdlPresenter::toggle_fullscreen() {
+  if (window_ == nullptr) return;
+  const bool fullscreen = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+  SDL_SetWindowFullscreen(window_, fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  SDL_ShowCursor(fullscreen ? SDL_ENABLE : SDL_DISABLE);
+}
+
+}  // namespace pc
