@@ -21,12 +21,8 @@ WindowSize DefaultWindowSize(WindowSize usable) {
 
 SDL_Rect PictureRect(WindowSize output) {
   // Width : height = 4 : 3, as large as fits.
-  int width = output.width;
-  int height = width * 3 / 4;
-  if (height > output.height) {
-    height = output.height;
-    width = height * 4 / 3;
-  }
+  const int width = std::min(output.width, output.height * 4 / 3);
+  const int height = width * 3 / 4;
   return {(output.width - width) / 2, (output.height - height) / 2, width, height};
 }
 

@@ -1,0 +1,61 @@
+#include <gtest/gtest.h>
+
+#include <png.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "platform/hosts/sdl_screenshot.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct TempDir {
+  fs::path path = fs::temp_directory_path() /
+                  ("tessaloop_shot_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                   "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  TempDir() { fs::create_directories(path); }
+  ~TempDir() { fs::remove_all(path); }
+};
+
+TEST(SdlScreenshot, WritesTheFrameAtItsOwnSizeUnderTheNextFreeName) {
+  TempDir dir;
+  pc::Frame frame;
+  frame.width = 720;
+  frame.height = 400;
+  frame.pixels.assign(720 * 400, 0x0000AA);
+  frame.pixels[399 * 720 + 719] = 0xFFFF55;
+  std::string error;
+  EXPECT_EQ(pc::SaveScreenshot(frame, dir.path, error), dir.path / "tessaloop_0001.png") << error;
+  EXPECT_EQ(pc::SaveScreenshot(frame, dir.path, error), dir.path / "tessaloop_0002.png") << error;
+
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  ASSERT_TRUE(png_image_begin_read_from_file(&image, (dir.path / "tessaloop_0001.png").c_str()));
+  EXPECT_EQ(image.width, 720u);
+  EXPECT_EQ(image.height, 400u);
+  image.format = PNG_FORMAT_RGB;
+  std::vector<png_byte> rgb(PNG_IMAGE_SIZE(image));
+  ASSERT_TRUE(png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr));
+  EXPECT_EQ(rgb[0], 0x00);
+  EXPECT_EQ(rgb[2], 0xAA);
+  EXPECT_EQ(rgb[rgb.size() - 3], 0xFF);
+  EXPECT_EQ(rgb[rgb.size() - 1], 0x55);
+}
+
+TEST(SdlScreenshot, FailuresSayWhy) {
+  TempDir dir;
+  pc::Frame frame;
+  std::string error;
+  EXPECT_FALSE(pc::SaveScreenshot(frame, dir.path, error));
+  EXPECT_EQ(error, "nothing is on display yet");
+  frame.width = 320;
+  frame.height = 200;
+  frame.pixels.assign(320 * 200, 0);
+  EXPECT_FALSE(pc::SaveScreenshot(frame, dir.path / "missing", error));
+  EXPECT_NE(error.find("No such file or directory"), std::string::npos) << error;
+  EXPECT_TRUE(fs::is_empty(dir.path));
+}
+
+}  // namespace

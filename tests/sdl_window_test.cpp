@@ -1,0 +1,359 @@
+// The real program in a real window, on an X server of the test's own (Xvfb), driven as a user
+// would: keys sent with xdotool, the window's close button, a screenshot with Ctrl+F5.
+//
+// Without a window manager X sends keys to the window under the pointer, so the pointer is moved
+// over the window first, and keys are held for a few frames, as fingers do.
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <fcntl.h>
+#include <png.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+bool OnPath(const char* tool) {
+  return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// A child process, ended (SIGKILL) if the test leaves it running.
+class Child {
+ public:
+  Child() = default;
+  explicit Child(pid_t pid) : pid_(pid) {}
+  Child(Child&& other) noexcept : pid_(std::exchange(other.pid_, -1)), status_(other.status_) {}
+  Child& operator=(Child&& other) noexcept {
+    if (this != &other) {
+      end();
+      pid_ = std::exchange(other.pid_, -1);
+      status_ = other.status_;
+    }
+    return *this;
+  }
+  ~Child() { end(); }
+  pid_t pid() const { return pid_; }
+  bool running() {
+    if (status_ || pid_ <= 0) return false;
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) == pid_) status_ = status;
+    return !status_;
+  }
+  // The exit code once the child has ended within `limit`; nothing otherwise (or if killed).
+  std::optional<int> wait(std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (running() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(20ms);
+    if (running()) return std::nullopt;
+    const int status = status_.value_or(-1);
+    if (!WIFEXITED(status)) return std::nullopt;
+    return WEXITSTATUS(status);
+  }
+  bool ended() { return !running(); }
+
+ private:
+  void end() {
+    if (pid_ > 0 && !status_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    pid_ = -1;
+  }
+
+  pid_t pid_ = -1;
+  std::optional<int> status_;
+};
+
+// An X server of this test's own; Xvfb picks a free display number and tells it.
+class Xvfb {
+ public:
+  Xvfb() {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    const pid_t pid = fork();
+    if (pid == 0) {
+      close(fds[0]);
+      const std::string fd = std::to_string(fds[1]);
+      const int null = open("/dev/null", O_WRONLY);
+      dup2(null, 1);
+      dup2(null, 2);
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten",
+             "tcp", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(fds[1]);
+    server_ = Child(pid);
+    std::string number;
+    pollfd wait{fds[0], POLLIN, 0};
+    char c = 0;
+    while (poll(&wait, 1, 20000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    if (!number.empty()) display_ = ":" + number;
+  }
+  const std::string& display() const { return display_; }
+
+ private:
+  Child server_;
+  std::string display_;
+};
+
+std::string Output(const std::string& command) {
+  std::string text;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) text += buffer;
+    pclose(pipe);
+  }
+  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+  return text;
+}
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream file(path);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+// The window's close button, as a window manager reports it: WM_DELETE_WINDOW.
+bool SendCloseRequest(const std::string& display_name, unsigned long window) {
+  Display* display = XOpenDisplay(display_name.c_str());
+  if (display == nullptr) return false;
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  const bool sent = XSendEvent(display, window, False, NoEventMask, &event) != 0;
+  XCloseDisplay(display);
+  return sent;
+}
+
+struct Picture {
+  unsigned width = 0, height = 0;
+  std::vector<std::uint32_t> pixels;  // 0xRRGGBB
+};
+
+std::optional<Picture> ReadPng(const fs::path& path) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return std::nullopt;
+  image.format = PNG_FORMAT_RGB;
+  std::vector<png_byte> rgb(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return std::nullopt;
+  Picture picture{image.width, image.height, {}};
+  for (std::size_t i = 0; i + 2 < rgb.size(); i += 3) {
+    picture.pixels.push_back(std::uint32_t{rgb[i]} << 16 | std::uint32_t{rgb[i + 1]} << 8 | rgb[i + 2]);
+  }
+  return picture;
+}
+
+bool IsTextColour(std::uint32_t pixel) {
+  // The 16 colours of the text mode's default palette.
+  static const std::set<std::uint32_t> colours = {
+      0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+      0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+  return colours.contains(pixel);
+}
+
+// One run of the program in a fresh directory holding the demo disk.
+class SdlWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!OnPath("Xvfb") || !OnPath("xdotool")) GTEST_SKIP() << "Xvfb and xdotool are needed";
+    ASSERT_FALSE(x_.display().empty()) << "Xvfb did not start";
+    dir_ = fs::temp_directory_path() /
+           ("tessaloop_window_" + std::to_string(getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    for (const auto& entry : fs::directory_iterator(TESSALOOP_DISK_DIR)) {
+      fs::copy(entry.path(), dir_ / entry.path().filename());
+    }
+  }
+  void TearDown() override {
+    program_ = Child();
+    if (!dir_.empty()) fs::remove_all(dir_);
+  }
+
+  void Start(std::vector<std::string> arguments = {}) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      if (chdir(dir_.c_str()) != 0) _exit(126);
+      setenv("DISPLAY", x_.display().c_str(), 1);
+      setenv("SDL_AUDIODRIVER", "dummy", 1);
+      freopen("stdout.txt", "w", stdout);
+      freopen("stderr.txt", "w", stderr);
+      std::vector<char*> argv{const_cast<char*>(TESSALOOP_EXECUTABLE)};
+      for (auto& argument : arguments) argv.push_back(argument.data());
+      argv.push_back(nullptr);
+      execv(TESSALOOP_EXECUTABLE, argv.data());
+      _exit(127);
+    }
+    program_ = Child(pid);
+  }
+
+  std::string X(const std::string& command) {
+    return Output("DISPLAY=" + x_.display() + " " + command + " 2>/dev/null");
+  }
+
+  // The program's window, once it is there; 0 if the program ended first.
+  unsigned long FindWindow() {
+    const auto end = std::chrono::steady_clock::now() + 30s;
+    while (program_.running() && std::chrono::steady_clock::now() < end) {
+      const std::string id = X("xdotool search --name '^Tessaloop Music Disk$'");
+      if (!id.empty()) {
+        const unsigned long window = std::stoul(id.substr(0, id.find('\n')));
+        X("xdotool mousemove --window " + std::to_string(window) + " 20 20");
+        return window;
+      }
+      std::this_thread::sleep_for(50ms);
+    }
+    return 0;
+  }
+
+  void Press(const std::string& key) {
+    X("xdotool keydown " + key);
+    std::this_thread::sleep_for(150ms);
+    X("xdotool keyup " + key);
+    std::this_thread::sleep_for(50ms);
+  }
+
+  // The path of a file the program writes, once it is there and complete.
+  std::optional<fs::path> WaitForFile(const fs::path& path, std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+      if (ReadPng(path)) return path;
+      std::this_thread::sleep_for(50ms);
+    }
+    return std::nullopt;
+  }
+
+  Xvfb x_;
+  fs::path dir_;
+  Child program_;
+};
+
+TEST_F(SdlWindow, ShowsTheTextScreenAt4To3AndTheCloseButtonEndsTheRun) {
+  Start();
+  const unsigned long window = FindWindow();
+  if (window == 0) {
+    // Nothing waited for a key: the program ran through and ended by itself.
+    EXPECT_EQ(program_.wait(30s), 0) << ReadFile(dir_ / "stderr.txt");
+    return;
+  }
+  // The largest multiple of 320 x 240 that fits the 1024 x 768 screen.
+  EXPECT_NE(X("xdotool getwindowgeometry " + std::to_string(window)).find("960x720"),
+            std::string::npos);
+
+  // Ctrl+F5: the frame on display at the mode's own size. Until the first frame is shown there
+  // is nothing to write, so it is asked again.
+  std::optional<fs::path> shot;
+  for (int attempt = 0; attempt < 20 && !shot && program_.running(); ++attempt) {
+    X("xdotool key ctrl+F5");
+    shot = WaitForFile(dir_ / "tessaloop_0001.png", 1s);
+  }
+  if (!shot && program_.ended()) {
+    EXPECT_EQ(program_.wait(0s), 0) << ReadFile(dir_ / "stderr.txt");
+    return;
+  }
+  ASSERT_TRUE(shot) << ReadFile(dir_ / "stderr.txt");
+  const auto frame = ReadPng(*shot);
+  ASSERT_TRUE(frame);
+  if (frame->width == 720) {
+    EXPECT_EQ(frame->height, 400u);
+    std::set<std::uint32_t> seen;
+    for (std::uint32_t pixel : frame->pixels) {
+      EXPECT_TRUE(IsTextColour(pixel)) << std::hex << pixel;
+      seen.insert(pixel);
+      if (!IsTextColour(pixel)) break;
+    }
+    EXPECT_GE(seen.size(), 2u) << "a text screen shows text on a ground";
+
+    // The window shows the same screen, enlarged to fill it (its own pixels, not the frame's).
+    X("import -window " + std::to_string(window) + " " + (dir_ / "window.png").string());
+    const auto shown = ReadPng(dir_ / "window.png");
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->width, 960u);
+    EXPECT_EQ(shown->height, 720u);
+    std::size_t text_coloured = 0;
+    std::set<std::uint32_t> shown_colours;
+    for (std::uint32_t pixel : shown->pixels) {
+      if (seen.contains(pixel)) {
+        ++text_coloured;
+        shown_colours.insert(pixel);
+      }
+    }
+    // Crisp pixels: only the edges between dots may blend.
+    EXPECT_GT(text_coloured, shown->pixels.size() * 3 / 4);
+    EXPECT_EQ(shown_colours, seen);
+  } else {
+    EXPECT_EQ(frame->width, 320u);
+    EXPECT_EQ(frame->height, 200u);
+  }
+
+  ASSERT_TRUE(SendCloseRequest(x_.display(), window));
+  const auto code = program_.wait(10s);
+  ASSERT_TRUE(code) << "the close button did not end the run";
+  EXPECT_EQ(*code, 255);
+}
+
+TEST_F(SdlWindow, KeysReachTheDiskWhichEndsNormally) {
+  Start();
+  if (FindWindow() != 0) {
+    // Card 1 on the setup screen; Q waits in the keyboard buffer through the intro for the menu.
+    Press("1");
+    Press("q");
+  }
+  const auto code = program_.wait(120s);
+  ASSERT_TRUE(code) << "the run did not end; stderr: " << ReadFile(dir_ / "stderr.txt");
+  EXPECT_EQ(*code, 0) << ReadFile(dir_ / "stderr.txt");
+  EXPECT_TRUE(X("xdotool search --name '^Tessaloop Music Disk$'").empty()) << "the window closed";
+}
+
+TEST_F(SdlWindow, SigtermEndsTheRunAtOnce) {
+  Start();
+  const bool waiting = FindWindow() != 0;
+  if (waiting) kill(program_.pid(), SIGTERM);
+  const auto code = program_.wait(30s);
+  ASSERT_TRUE(code);
+  EXPECT_EQ(*code, waiting ? 255 : 0);
+}
+
+TEST_F(SdlWindow, AMissingDisplayIsReportedWithANonZeroExit) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(dir_.c_str()) != 0) _exit(126);
+    setenv("DISPLAY", ":65000", 1);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    freopen("stderr.txt", "w", stderr);
+    execl(TESSALOOP_EXECUTABLE, TESSALOOP_EXECUTABLE, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  Child program(pid);
+  const auto code = program.wait(30s);
+  ASSERT_TRUE(code);
+  EXPECT_NE(*code, 0);
+  const std::string error = ReadFile(dir_ / "stderr.txt");
+  EXPECT_NE(error.find("tessaloop: cannot open the display: "), std::string::npos) << error;
+}
+
+}  // namespace
