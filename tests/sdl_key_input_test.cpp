@@ -72,11 +72,12 @@ TEST(SdlKeyMap, FallbackCharacters) {
     char character;
   };
   const Case cases[] = {
-      {SDLK_a, KMOD_NONE, 'a'},     {SDLK_a, KMOD_LSHIFT, 'A'},   {SDLK_a, KMOD_CAPS, 'A'},
-      {SDLK_a, KMOD_CAPS | KMOD_RSHIFT, 'a'},  {SDLK_1, KMOD_NONE, '1'},
-      {SDLK_1, KMOD_SHIFT, 0},      {SDLK_RETURN, KMOD_NONE, '\r'}, {SDLK_ESCAPE, KMOD_NONE, 0x1B},
-      {SDLK_BACKSPACE, KMOD_NONE, 8}, {SDLK_TAB, KMOD_NONE, '\t'}, {SDLK_F1, KMOD_NONE, 0},
-      {SDLK_UP, KMOD_NONE, 0},
+      {SDLK_a, KMOD_NONE, 'a'},       {SDLK_a, KMOD_LSHIFT, 'A'},
+      {SDLK_a, KMOD_CAPS, 'A'},       {SDLK_a, KMOD_CAPS | KMOD_RSHIFT, 'a'},
+      {SDLK_1, KMOD_NONE, '1'},       {SDLK_1, KMOD_SHIFT, 0},
+      {SDLK_RETURN, KMOD_NONE, '\r'}, {SDLK_ESCAPE, KMOD_NONE, 0x1B},
+      {SDLK_BACKSPACE, KMOD_NONE, 8}, {SDLK_TAB, KMOD_NONE, '\t'},
+      {SDLK_F1, KMOD_NONE, 0},        {SDLK_UP, KMOD_NONE, 0},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(pc::FallbackCharacter(c.key, static_cast<SDL_Keymod>(c.modifiers)), c.character)
@@ -99,7 +100,9 @@ SDL_Event Key(Uint32 type, SDL_Scancode scancode, SDL_Keycode key, int modifiers
 SDL_Event Down(SDL_Scancode s, SDL_Keycode k, int mods = KMOD_NONE) {
   return Key(SDL_KEYDOWN, s, k, mods);
 }
-SDL_Event Repeat(SDL_Scancode s, SDL_Keycode k) { return Key(SDL_KEYDOWN, s, k, KMOD_NONE, true); }
+SDL_Event Repeat(SDL_Scancode s, SDL_Keycode k) {
+  return Key(SDL_KEYDOWN, s, k, KMOD_NONE, true);
+}
 SDL_Event Up(SDL_Scancode s, SDL_Keycode k, int mods = KMOD_NONE) {
   return Key(SDL_KEYUP, s, k, mods);
 }
@@ -135,10 +138,10 @@ void ExpectKey(const KeyEvent& key, std::uint8_t code, bool extended, bool press
 TEST(SdlKeyInput, APressTakesTheLayoutsTextAndItsReleaseFollows) {
   pc::SdlKeyInput input;
   // A German layout: the key in the US Y place types 'z', Shift+2 types '"'.
-  const auto out = Feed(input, {Down(SDL_SCANCODE_Y, SDLK_z), Text("z"), Up(SDL_SCANCODE_Y, SDLK_z),
-                                Down(SDL_SCANCODE_LSHIFT, SDLK_LSHIFT),
-                                Down(SDL_SCANCODE_2, SDLK_2, KMOD_LSHIFT), Text("\""),
-                                Up(SDL_SCANCODE_2, SDLK_2, KMOD_LSHIFT)});
+  const auto out = Feed(
+      input, {Down(SDL_SCANCODE_Y, SDLK_z), Text("z"), Up(SDL_SCANCODE_Y, SDLK_z),
+              Down(SDL_SCANCODE_LSHIFT, SDLK_LSHIFT), Down(SDL_SCANCODE_2, SDLK_2, KMOD_LSHIFT),
+              Text("\""), Up(SDL_SCANCODE_2, SDLK_2, KMOD_LSHIFT)});
   ASSERT_EQ(out.keys.size(), 5u);
   ExpectKey(out.keys[0], 0x15, false, true, 'z');
   ExpectKey(out.keys[1], 0x15, false, false);
@@ -149,9 +152,9 @@ TEST(SdlKeyInput, APressTakesTheLayoutsTextAndItsReleaseFollows) {
 
 TEST(SdlKeyInput, KeysWithoutTextKeepTheirOwnCharacter) {
   pc::SdlKeyInput input;
-  const auto out = Feed(input, {Down(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE),
-                                Down(SDL_SCANCODE_A, SDLK_a, KMOD_LCTRL),
-                                Down(SDL_SCANCODE_DOWN, SDLK_DOWN)});
+  const auto out =
+      Feed(input, {Down(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE), Down(SDL_SCANCODE_A, SDLK_a, KMOD_LCTRL),
+                   Down(SDL_SCANCODE_DOWN, SDLK_DOWN)});
   ASSERT_EQ(out.keys.size(), 3u);
   ExpectKey(out.keys[0], 0x01, false, true, 0x1B);
   ExpectKey(out.keys[1], 0x1E, false, true, 'a');
@@ -167,9 +170,9 @@ TEST(SdlKeyInput, TextOutsideCodePage437GivesNoCharacter) {
 
 TEST(SdlKeyInput, HostRepeatIsDroppedWithItsText) {
   pc::SdlKeyInput input;
-  const auto out = Feed(input, {Down(SDL_SCANCODE_1, SDLK_1), Text("1"),
-                                Repeat(SDL_SCANCODE_1, SDLK_1), Text("1"),
-                                Repeat(SDL_SCANCODE_1, SDLK_1), Text("1"), Up(SDL_SCANCODE_1, SDLK_1)});
+  const auto out = Feed(
+      input, {Down(SDL_SCANCODE_1, SDLK_1), Text("1"), Repeat(SDL_SCANCODE_1, SDLK_1), Text("1"),
+              Repeat(SDL_SCANCODE_1, SDLK_1), Text("1"), Up(SDL_SCANCODE_1, SDLK_1)});
   ASSERT_EQ(out.keys.size(), 2u);
   ExpectKey(out.keys[0], 0x02, false, true, '1');
   ExpectKey(out.keys[1], 0x02, false, false);
@@ -183,9 +186,9 @@ TEST(SdlKeyInput, KeysTheHostKeepsNeverReachTheMachine) {
               Down(SDL_SCANCODE_F11, SDLK_F11), Up(SDL_SCANCODE_F11, SDLK_F11),
               Down(SDL_SCANCODE_F5, SDLK_F5, KMOD_RCTRL), Up(SDL_SCANCODE_F5, SDLK_F5),
               Down(SDL_SCANCODE_F5, SDLK_F5), Up(SDL_SCANCODE_F5, SDLK_F5)});
-  EXPECT_EQ(out.commands, (std::vector<HostCommand>{HostCommand::toggle_fullscreen,
-                                                    HostCommand::toggle_fullscreen,
-                                                    HostCommand::screenshot}));
+  EXPECT_EQ(out.commands,
+            (std::vector<HostCommand>{HostCommand::toggle_fullscreen,
+                                      HostCommand::toggle_fullscreen, HostCommand::screenshot}));
   // Alt itself is the machine's, and so is F5 without Ctrl.
   ASSERT_EQ(out.keys.size(), 4u);
   ExpectKey(out.keys[0], 0x38, false, true);
@@ -196,9 +199,10 @@ TEST(SdlKeyInput, KeysTheHostKeepsNeverReachTheMachine) {
 
 TEST(SdlKeyInput, CtrlBreakReleasesAsBreakEvenAfterCtrlIsUp) {
   pc::SdlKeyInput input;
-  const auto out = Feed(input, {Down(SDL_SCANCODE_LCTRL, SDLK_LCTRL),
-                                Down(SDL_SCANCODE_PAUSE, SDLK_PAUSE, KMOD_LCTRL),
-                                Up(SDL_SCANCODE_LCTRL, SDLK_LCTRL), Up(SDL_SCANCODE_PAUSE, SDLK_PAUSE)});
+  const auto out =
+      Feed(input,
+           {Down(SDL_SCANCODE_LCTRL, SDLK_LCTRL), Down(SDL_SCANCODE_PAUSE, SDLK_PAUSE, KMOD_LCTRL),
+            Up(SDL_SCANCODE_LCTRL, SDLK_LCTRL), Up(SDL_SCANCODE_PAUSE, SDLK_PAUSE)});
   ASSERT_EQ(out.keys.size(), 4u);
   ExpectKey(out.keys[1], 0x46, true, true);
   ExpectKey(out.keys[3], 0x46, true, false);
@@ -206,10 +210,10 @@ TEST(SdlKeyInput, CtrlBreakReleasesAsBreakEvenAfterCtrlIsUp) {
 
 TEST(SdlKeyInput, UnknownKeysAndStrayReleasesAreIgnored) {
   pc::SdlKeyInput input;
-  const auto out = Feed(input, {Down(SDL_SCANCODE_LGUI, SDLK_LGUI), Text("x"),
-                                Up(SDL_SCANCODE_LGUI, SDLK_LGUI), Down(SDL_SCANCODE_PAUSE, SDLK_PAUSE),
-                                Up(SDL_SCANCODE_PAUSE, SDLK_PAUSE), Up(SDL_SCANCODE_A, SDLK_a),
-                                Text("stray")});
+  const auto out =
+      Feed(input, {Down(SDL_SCANCODE_LGUI, SDLK_LGUI), Text("x"), Up(SDL_SCANCODE_LGUI, SDLK_LGUI),
+                   Down(SDL_SCANCODE_PAUSE, SDLK_PAUSE), Up(SDL_SCANCODE_PAUSE, SDLK_PAUSE),
+                   Up(SDL_SCANCODE_A, SDLK_a), Text("stray")});
   EXPECT_TRUE(out.keys.empty());
 }
 

@@ -18,7 +18,8 @@ TEST(SdlPresenter, DefaultSizeIsTheLargestMultipleOf320x240ThatFits) {
       {{400, 300}, {320, 240}},    {{100, 100}, {320, 240}},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(pc::DefaultWindowSize(c.usable), c.expected) << c.usable.width << "x" << c.usable.height;
+    EXPECT_EQ(pc::DefaultWindowSize(c.usable), c.expected)
+        << c.usable.width << "x" << c.usable.height;
   }
 }
 

@@ -23,17 +23,15 @@ bool FrameMailbox::take(Frame& frame) {
 ScanOutToMailbox::ScanOutToMailbox(FrameMailbox& mailbox, std::function<void()> on_posted)
     : mailbox_(mailbox), on_posted_(std::move(on_posted)) {}
 
-void ScanOutToMailbox::on_retrace(std::uint64_t retrace, const VgaCard& card) {
-  card.scan_out(retrace, scratch_);
-  // A still picture is not presented again: the host sleeps until something changes.
-  if (scratch_.width == last_posted_.width && scratch_.height == last_posted_.height &&
-      scratch_.pixels == last_posted_.pixels) {
-    return;
-  }
-  last_posted_.width = scratch_.width;
-  last_posted_.height = scratch_.height;
-  last_posted_.retrace = scratch_.retrace;
-  last_posted_.pixels = scratch_.pixels;  // same size every time: no allocation
+void ScanOutToMailbox::on_frame(const Frame& frame) {
+  if (posted_any_ && frame.serial == last_serial_) return;
+  posted_any_ = true;
+  last_serial_ = frame.serial;
+  scratch_.width = frame.width;
+  scratch_.height = frame.height;
+  scratch_.retrace = frame.retrace;
+  scratch_.serial = frame.serial;
+  scratch_.pixels.assign(frame.pixels.begin(), frame.pixels.end());  // same size: no allocation
   if (mailbox_.post(scratch_) && on_posted_) on_posted_();
 }
 

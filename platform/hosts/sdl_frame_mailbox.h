@@ -26,18 +26,19 @@ class FrameMailbox {
   bool fresh_ = false;
 };
 
-// On the machine's thread: scans out every retrace and posts the frames that differ from the last
-// one posted. `on_posted` runs when the mailbox was empty (it wakes the host).
+// On the machine's thread: posts every scanned-out frame that differs from the last one posted (a
+// still picture costs nothing). `on_posted` runs when the mailbox was empty (it wakes the host).
 class ScanOutToMailbox final : public RetraceObserver {
  public:
   ScanOutToMailbox(FrameMailbox& mailbox, std::function<void()> on_posted);
-  void on_retrace(std::uint64_t retrace, const VgaCard& card) override;
+  void on_frame(const Frame& frame) override;
 
  private:
   FrameMailbox& mailbox_;
   std::function<void()> on_posted_;
   Frame scratch_;
-  Frame last_posted_;
+  bool posted_any_ = false;
+  std::uint64_t last_serial_ = 0;
 };
 
 }  // namespace pc

@@ -15,7 +15,9 @@ HostCommand HostCommandFor(const SDL_Keysym& key) {
   return HostCommand::none;
 }
 
-bool Valid(SDL_Scancode scancode) { return scancode > 0 && scancode < SDL_NUM_SCANCODES; }
+bool Valid(SDL_Scancode scancode) {
+  return scancode > 0 && scancode < SDL_NUM_SCANCODES;
+}
 
 }  // namespace
 

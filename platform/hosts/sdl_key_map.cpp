@@ -11,8 +11,12 @@ struct Entry {
   PcKeyCode code;
 };
 
-constexpr PcKeyCode Plain(std::uint8_t code) { return {code, false}; }
-constexpr PcKeyCode E0(std::uint8_t code) { return {code, true}; }
+constexpr PcKeyCode Plain(std::uint8_t code) {
+  return {code, false};
+}
+constexpr PcKeyCode E0(std::uint8_t code) {
+  return {code, true};
+}
 
 // The enhanced keyboard, row by row.
 constexpr std::array kKeys = {

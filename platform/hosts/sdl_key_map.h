@@ -9,8 +9,8 @@
 // so Pause alone is left out and Ctrl+Pause becomes E0 46.
 #pragma once
 
-#include <SDL_scancode.h>
 #include <SDL_keycode.h>
+#include <SDL_scancode.h>
 
 #include <cstdint>
 #include <optional>

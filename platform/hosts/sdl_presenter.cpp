@@ -92,8 +92,8 @@ bool SdlPresenter::ensure_frame_texture(int width, int height) {
   if (frame_texture_ != nullptr && frame_width_ == width && frame_height_ == height) return true;
   if (frame_texture_ != nullptr) SDL_DestroyTexture(frame_texture_);
   // 0xRRGGBB in a 32-bit word is SDL's RGB888: frames upload without conversion.
-  frame_texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888,
-                                     SDL_TEXTUREACCESS_STREAMING, width, height);
+  frame_texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                     width, height);
   if (frame_texture_ == nullptr) return false;
   SDL_SetTextureScaleMode(frame_texture_, SDL_ScaleModeNearest);
   frame_width_ = width;
@@ -113,14 +113,15 @@ bool SdlPresenter::ensure_scaled_texture(const SDL_Rect& picture) {
   if (!targets_) return false;
   int width = frame_width_ * PrescaleFactor(frame_width_, picture.w);
   int height = frame_height_ * PrescaleFactor(frame_height_, picture.h);
-  if (max_texture_width_ > 0) width = std::min(width, max_texture_width_ / frame_width_ * frame_width_);
+  if (max_texture_width_ > 0)
+    width = std::min(width, max_texture_width_ / frame_width_ * frame_width_);
   if (max_texture_height_ > 0) {
     height = std::min(height, max_texture_height_ / frame_height_ * frame_height_);
   }
   if (scaled_texture_ != nullptr && scaled_width_ == width && scaled_height_ == height) return true;
   if (scaled_texture_ != nullptr) SDL_DestroyTexture(scaled_texture_);
-  scaled_texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888,
-                                      SDL_TEXTUREACCESS_TARGET, width, height);
+  scaled_texture_ =
+      SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET, width, height);
   scaled_width_ = scaled_height_ = 0;
   if (scaled_texture_ == nullptr) return false;
   SDL_SetTextureScaleMode(scaled_texture_, SDL_ScaleModeLinear);
