@@ -1,11 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <png.h>
-
 #include <cstdio>
 #include <filesystem>
 
 #include "platform/hosts/sdl_screenshot.h"
+#include "platform/png_file.h"
 
 namespace {
 
@@ -31,18 +30,10 @@ TEST(SdlScreenshot, WritesTheFrameAtItsOwnSizeUnderTheNextFreeName) {
   EXPECT_EQ(pc::SaveScreenshot(frame, dir.path, error), dir.path / "tessaloop_0001.png") << error;
   EXPECT_EQ(pc::SaveScreenshot(frame, dir.path, error), dir.path / "tessaloop_0002.png") << error;
 
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  ASSERT_TRUE(png_image_begin_read_from_file(&image, (dir.path / "tessaloop_0001.png").c_str()));
-  EXPECT_EQ(image.width, 720u);
-  EXPECT_EQ(image.height, 400u);
-  image.format = PNG_FORMAT_RGB;
-  std::vector<png_byte> rgb(PNG_IMAGE_SIZE(image));
-  ASSERT_TRUE(png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr));
-  EXPECT_EQ(rgb[0], 0x00);
-  EXPECT_EQ(rgb[2], 0xAA);
-  EXPECT_EQ(rgb[rgb.size() - 3], 0xFF);
-  EXPECT_EQ(rgb[rgb.size() - 1], 0x55);
+  const pc::Frame written = pc::ReadPng(dir.path / "tessaloop_0001.png");
+  EXPECT_EQ(written.width, 720);
+  EXPECT_EQ(written.height, 400);
+  EXPECT_EQ(written.pixels, frame.pixels);
 }
 
 TEST(SdlScreenshot, FailuresSayWhy) {
