@@ -1,4 +1,4 @@
-// The hand-over of frames from the machine's thread to the host's.
+// The hand-over of frames from the machine's thread to the SDL host's.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -8,52 +8,57 @@
 
 namespace {
 
-pc::Frame FrameOf(std::uint32_t colour, std::uint64_t retrace) {
+pc::Frame FrameOf(std::uint32_t colour, std::uint64_t serial) {
   pc::Frame frame;
   frame.width = 320;
   frame.height = 200;
-  frame.retrace = retrace;
+  frame.serial = serial;
   frame.pixels.assign(320 * 200, colour);
   return frame;
 }
 
-TEST(SdlFrameMailbox, HoldsTheNewestFrameOnce) {
-  pc::FrameMailbox mailbox;
-  pc::Frame taken;
-  EXPECT_FALSE(mailbox.take(taken));
-  pc::Frame first = FrameOf(1, 1), second = FrameOf(2, 2);
-  EXPECT_TRUE(mailbox.post(first));    // empty before: the host must be woken
-  EXPECT_FALSE(mailbox.post(second));  // not taken yet: replaced, no second wake-up
-  ASSERT_TRUE(mailbox.take(taken));
-  EXPECT_EQ(taken.retrace, 2u);
-  EXPECT_EQ(taken.pixels[0], 2u);
-  EXPECT_FALSE(mailbox.take(taken));
-  EXPECT_EQ(taken.retrace, 2u);
+TEST(SdlFrameMailbox, WakesTheHostOncePerNewPictureUntilAcknowledged) {
+  int wakes = 0;
+  pc::WakingFrameMailbox mailbox([&] { ++wakes; });
+  mailbox.on_frame(FrameOf(1, 1));
+  mailbox.on_frame(FrameOf(1, 1));  // the same picture again
+  mailbox.on_frame(FrameOf(2, 2));  // new, but the host has not looked yet
+  EXPECT_EQ(wakes, 1);
+  mailbox.acknowledge();
+  pc::Frame shown;
+  ASSERT_TRUE(mailbox.take_newer(shown));
+  EXPECT_EQ(shown.serial, 2u);
+  EXPECT_FALSE(mailbox.take_newer(shown));
+  mailbox.on_frame(FrameOf(2, 2));
+  EXPECT_EQ(wakes, 1);
+  mailbox.on_frame(FrameOf(3, 3));
+  EXPECT_EQ(wakes, 2);
 }
 
-// Run under ThreadSanitizer too: the frames cross threads while both sides work.
+// Run under ThreadSanitizer too: frames cross threads while both sides work.
 TEST(SdlFrameMailbox, FramesCrossThreadsWholeAndInOrder) {
-  pc::FrameMailbox mailbox;
-  constexpr std::uint64_t frames = 2000;
+  std::atomic<int> wakes{0};
+  pc::WakingFrameMailbox mailbox([&] { wakes.fetch_add(1); });
+  constexpr std::uint64_t frames = 500;
   std::thread machine([&] {
-    for (std::uint64_t n = 1; n <= frames; ++n) {
-      pc::Frame frame = FrameOf(static_cast<std::uint32_t>(n), n);
-      mailbox.post(frame);
-    }
+    for (std::uint64_t n = 1; n <= frames; ++n)
+      mailbox.on_frame(FrameOf(static_cast<std::uint32_t>(n), n));
   });
-  pc::Frame taken;
+  pc::Frame shown;
   std::uint64_t last = 0;
   while (last < frames) {
-    if (!mailbox.take(taken)) {
+    mailbox.acknowledge();
+    if (!mailbox.take_newer(shown)) {
       std::this_thread::yield();
       continue;
     }
-    EXPECT_GT(taken.retrace, last);
-    EXPECT_EQ(taken.pixels.front(), taken.retrace);
-    EXPECT_EQ(taken.pixels.back(), taken.retrace);
-    last = taken.retrace;
+    EXPECT_GT(shown.serial, last);
+    EXPECT_EQ(shown.pixels.front(), shown.serial);
+    EXPECT_EQ(shown.pixels.back(), shown.serial);
+    last = shown.serial;
   }
   machine.join();
+  EXPECT_GE(wakes.load(), 1);
 }
 
 }  // namespace

@@ -1,44 +1,27 @@
-// The hand-over of scanned-out frames from the machine's thread to the SDL host's thread. The
-// mailbox holds one frame, always the newest: a frame that the host has not taken yet is replaced
-// by the next one, so a slow presenter skips frames and never holds the machine up. Both sides
-// swap buffers under a short lock, so after the first frames nothing is allocated or copied.
+// The frame mailbox as the SDL host uses it: besides keeping the newest frame, it wakes the host's
+// main thread, which sleeps in SDL's event wait, when a new picture has come. One wake-up stands
+// until the host has acknowledged it, so a host that is busy (a present waiting for vsync) finds
+// one wake-up, not a queue of them.
 #pragma once
 
+#include <atomic>
 #include <functional>
-#include <mutex>
 
-#include "platform/machine.h"
-#include "platform/vga_card.h"
+#include "platform/frame_mailbox.h"
 
 namespace pc {
 
-class FrameMailbox {
+class WakingFrameMailbox final : public FrameMailbox {
  public:
-  // Swaps `frame` in as the newest; `frame` gets an old buffer back. True when the mailbox was
-  // empty, that is, when the host has to be told that a frame is waiting.
-  bool post(Frame& frame);
-  // Swaps the newest frame into `frame` if one came since the last take.
-  bool take(Frame& frame);
-
- private:
-  std::mutex mutex_;
-  Frame newest_;
-  bool fresh_ = false;
-};
-
-// On the machine's thread: posts every scanned-out frame that differs from the last one posted (a
-// still picture costs nothing). `on_posted` runs when the mailbox was empty (it wakes the host).
-class ScanOutToMailbox final : public RetraceObserver {
- public:
-  ScanOutToMailbox(FrameMailbox& mailbox, std::function<void()> on_posted);
+  explicit WakingFrameMailbox(std::function<void()> wake) : wake_(std::move(wake)) {}
+  // Machine thread.
   void on_frame(const Frame& frame) override;
+  // Host thread, before it looks for a newer frame: the next new frame wakes it again.
+  void acknowledge() { wake_pending_.store(false, std::memory_order_release); }
 
  private:
-  FrameMailbox& mailbox_;
-  std::function<void()> on_posted_;
-  Frame scratch_;
-  bool posted_any_ = false;
-  std::uint64_t last_serial_ = 0;
+  std::function<void()> wake_;
+  std::atomic<bool> wake_pending_{false};
 };
 
 }  // namespace pc

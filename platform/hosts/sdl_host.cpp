@@ -88,9 +88,8 @@ bool SdlHost::open() {
 }
 
 RunResult SdlHost::run(Machine& machine, void (*entry)()) {
-  FrameMailbox mailbox;
-  ScanOutToMailbox scan_out(mailbox, [this] { PushEvent(frame_event_); });
-  machine.add_observer(&scan_out);
+  WakingFrameMailbox mailbox([this] { PushEvent(frame_event_); });
+  machine.add_observer(&mailbox);
 
   RunResult result;
   std::atomic<bool> ended{false};
@@ -110,7 +109,8 @@ RunResult SdlHost::run(Machine& machine, void (*entry)()) {
     keys_.flush(key_events_);
     for (const KeyEvent& key : key_events_) machine.post_key(key);
     key_events_.clear();
-    if (mailbox.take(presenter_.frame())) {
+    mailbox.acknowledge();
+    if (mailbox.take_newer(presenter_.frame())) {
       presenter_.frame_changed();
       redraw_ = true;
     }
@@ -120,7 +120,7 @@ RunResult SdlHost::run(Machine& machine, void (*entry)()) {
     }
   }
   program.join();
-  machine.remove_observer(&scan_out);
+  machine.remove_observer(&mailbox);
   presenter_.close();
   return result;
 }
