@@ -78,11 +78,29 @@ std::optional<IndexedFrame> FrameIndexer::index(const Frame& frame) {
     }
     scratch_[i] = last_number;
   }
-  if (!last_ || last_->width() != frame.width || !last_->same_pixels(scratch_)) {
-    last_ = std::make_shared<IndexedImage>(frame.width, frame.height, scratch_);
-  }
+  keep(frame.width, frame.height);
   result.image = last_;
   return result;
+}
+
+IndexedFrame FrameIndexer::index_graphics(const VgaCard& card) {
+  constexpr int width = 320, height = 200;
+  scratch_.assign(card.graphics().begin(), card.graphics().begin() + width * height);
+  keep(width, height);
+  IndexedFrame result{last_, {}};
+  const auto& dac = card.dac();
+  for (std::size_t i = 0; i < dac.size(); i += 3) {
+    result.palette.push_back(std::uint32_t{Expand6To8(dac[i])} << 16 |
+                             std::uint32_t{Expand6To8(dac[i + 1])} << 8 | Expand6To8(dac[i + 2]));
+  }
+  return result;
+}
+
+// The image of scratch_, shared with the frame before when its indexes are the same.
+void FrameIndexer::keep(int width, int height) {
+  if (!last_ || last_->width() != width || !last_->same_pixels(scratch_)) {
+    last_ = std::make_shared<IndexedImage>(width, height, scratch_);
+  }
 }
 
 std::vector<std::uint8_t> EncodeIndexedPng(const IndexedFrame& frame) {

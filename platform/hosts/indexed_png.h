@@ -45,8 +45,13 @@ class FrameIndexer {
  public:
   // Nothing when the frame has more than 256 colours.
   std::optional<IndexedFrame> index(const Frame& frame);
+  // A mode 13h frame straight from the card: its bytes are the indexes and the DAC the
+  // palette, so nothing is looked up pixel by pixel. It must be the card the frame came from.
+  IndexedFrame index_graphics(const VgaCard& card);
 
  private:
+  void keep(int width, int height);
+
   std::shared_ptr<const IndexedImage> last_;
   std::vector<std::uint8_t> scratch_;
 };

@@ -132,10 +132,16 @@ class FrameRecorder final : public RetraceObserver {
     return record_scan(card, retrace);
   }
 
+  // Told at every retrace with the card, then with the frame scanned out of it.
+  void on_retrace(std::uint64_t, const VgaCard& card) override { card_ = &card; }
   void on_frame(const Frame& frame) override {
     if (last_serial_ == frame.serial) return;
     last_serial_ = frame.serial;
-    write(frame);
+    if (card_ != nullptr && card_->mode() == VideoMode::graphics_320x200 && frame.width == 320) {
+      write(frame, indexer_.index_graphics(*card_));
+    } else {
+      write(frame, indexer_.index(frame));
+    }
   }
 
   void finish() { pool_.finish(); }
@@ -145,13 +151,12 @@ class FrameRecorder final : public RetraceObserver {
   bool record_scan(const VgaCard& card, std::uint64_t retrace) {
     Scanout scanout;
     scanout.update(card, retrace);
-    return write(scanout.frame());
+    return write(scanout.frame(), indexer_.index(scanout.frame()));
   }
 
   // False when the picture is the one written last (a scan-out of our own has serials of its
   // own, so only the pictures can tell).
-  bool write(const Frame& frame) {
-    std::optional<IndexedFrame> indexed = indexer_.index(frame);
+  bool write(const Frame& frame, std::optional<IndexedFrame> indexed) {
     if (indexed && last_ && indexed->image == last_->image && indexed->palette == last_->palette) {
       return false;
     }
@@ -167,6 +172,7 @@ class FrameRecorder final : public RetraceObserver {
   std::vector<std::uint64_t> retraces_;
   std::optional<std::uint64_t> last_serial_;
   std::optional<IndexedFrame> last_;
+  const VgaCard* card_ = nullptr;
 };
 
 // Files of an earlier recording in the same directory would mix with this one's.
@@ -294,8 +300,10 @@ int RunRecording(const RecordOptions& options, void (*entry)(), std::ostream& ou
   run_options.keys = std::move(keys);
   run_options.time_limit = options.until;
   run_options.stop_when_out_of_keys = true;
-  run_options.prepare = [&frames](Machine& machine) { frames.record_power_on(machine.vga()); };
-  run_options.on_frame = [&frames](const Frame& frame) { frames.on_frame(frame); };
+  run_options.prepare = [&frames](Machine& machine) {
+    frames.record_power_on(machine.vga());
+    machine.add_observer(&frames);
+  };
   HeadlessRun run;
   try {
     run = RunHeadless(entry, std::move(run_options));
