@@ -14,6 +14,10 @@ struct CommandLine {
   bool version = false;
   bool fullscreen = false;
   std::filesystem::path capture_dir;  // screenshots; empty: the current directory
+  // --record DIR --keys FILE [--until SECONDS]: a headless recording instead of the window.
+  std::filesystem::path record_dir;
+  std::filesystem::path keys_file;
+  std::optional<double> until_seconds;
 };
 
 struct ParsedCommandLine {

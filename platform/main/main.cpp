@@ -8,6 +8,7 @@
 
 #include "flow/music_disk.h"
 #include "platform/hosts/sdl_command_line.h"
+#include "platform/hosts/recorder.h"
 #include "platform/hosts/sdl_host.h"
 #include "platform/machine.h"
 #include "platform/text_dump.h"
@@ -16,6 +17,21 @@ namespace {
 
 constexpr int kUsageError = 64;          // a wrong command line
 constexpr int kDisplayUnavailable = 69;  // no window could be opened
+
+// --record: no window and no audio device; the recorder ends the run itself.
+int Record(const pc::CommandLine& options) {
+  pc::RecordOptions record{options.record_dir, options.keys_file, std::nullopt};
+  if (options.until_seconds) {
+    record.until = std::chrono::duration_cast<pc::MachineTime>(
+        std::chrono::duration<double>(*options.until_seconds));
+  }
+  try {
+    return pc::RunRecording(record, MusicDisk, std::cerr);
+  } catch (const std::exception& e) {  // the machine could not start (e.g. no text font)
+    std::cerr << "tessaloop: " << e.what() << "\n";
+    return 1;
+  }
+}
 
 }  // namespace
 
@@ -34,6 +50,7 @@ int main(int argc, char** argv) {
     std::cout << "tessaloop " << TESSALOOP_VERSION << "\n";
     return 0;
   }
+  if (!options.record_dir.empty()) return Record(options);
 
   pc::MachineConfig config;
   config.clock = pc::ClockMode::real_time;
