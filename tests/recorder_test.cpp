@@ -2,6 +2,9 @@
 // that line up with machine time.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
+#include <cstdlib>
 #include <fstream>
 #include <numeric>
 #include <sstream>
@@ -103,3 +106,35 @@ TEST(Recorder, RefusesABadKeyScriptBeforeTheRunStarts) {
 }
 
 }  // namespace
+
+// The same through the program's command line, in a directory that holds the disk.
+TEST(Recorder, FromTheCommandLine) {
+  TempDir dir;
+  std::filesystem::create_directories(dir.path() / "disk");
+  recording::CopyDiskWithout(dir.path() / "disk", {});
+  auto run = [&](const std::string& keys, const std::string& more) {
+    std::ofstream(dir.path() / "keys.txt") << keys;
+    const std::string command = "cd '" + (dir.path() / "disk").string() + "' && '" +
+                                TESSALOOP_EXECUTABLE + "' --record ../rec --keys ../keys.txt " +
+                                more + " >../out.txt 2>../err.txt";
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  auto read = [&](const char* name) {
+    std::ifstream in(dir.path() / name);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  };
+  EXPECT_EQ(run("1 3\n22 q\n", ""), 0);
+  EXPECT_NE(read("out.txt").find("Tessaloop Music Disk - Public Release 1.0"), std::string::npos);
+  EXPECT_EQ(read("err.txt"), "");
+  EXPECT_TRUE(std::filesystem::exists(dir.path() / "rec" / "audio.wav"));
+
+  EXPECT_EQ(run("1 3\n", "--until 2.5"), pc::record_exit::cut_short);
+  EXPECT_EQ(read("err.txt"), "tessaloop: recording ended at 2.500 s: the time limit was reached\n");
+  EXPECT_EQ(read("out.txt"), "");
+
+  EXPECT_EQ(run("1 3\nlater q\n", ""), pc::record_exit::usage);
+  EXPECT_NE(read("err.txt").find("keys.txt: line 2: "), std::string::npos) << read("err.txt");
+}

@@ -20,6 +20,13 @@ TEST(SdlCommandLine, Options) {
   EXPECT_TRUE(all.options->help);
   EXPECT_EQ(all.options->capture_dir, "shots");
   EXPECT_EQ(Parse({"--capture-dir=/tmp/a b"}).options->capture_dir, "/tmp/a b");
+
+  const auto record = Parse({"--record", "out", "--keys=k.txt", "--until", "12.5"});
+  ASSERT_TRUE(record.options);
+  EXPECT_EQ(record.options->record_dir, "out");
+  EXPECT_EQ(record.options->keys_file, "k.txt");
+  EXPECT_EQ(record.options->until_seconds, 12.5);
+  EXPECT_FALSE(Parse({"--record", "out", "--keys", "k.txt"}).options->until_seconds);
 }
 
 TEST(SdlCommandLine, MistakesAreNamed) {
@@ -33,6 +40,13 @@ TEST(SdlCommandLine, MistakesAreNamed) {
       {{"--capture-dir"}, "--capture-dir needs a value"},
       {{"--capture-dir="}, "--capture-dir needs a directory"},
       {{"--fullscreen=yes"}, "unknown option --fullscreen=yes"},
+      {{"--record", "out"}, "--record and --keys go together"},
+      {{"--keys", "k.txt"}, "--record and --keys go together"},
+      {{"--record", "out", "--keys", "k.txt", "--until", "soon"},
+       "--until needs a number of seconds"},
+      {{"--record", "out", "--keys", "k.txt", "--until", "-1"},
+       "--until needs a number of seconds"},
+      {{"--until", "5"}, "--until needs --record"},
   };
   for (const Case& c : cases) {
     const auto parsed = Parse(c.arguments);

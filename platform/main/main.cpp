@@ -1,4 +1,5 @@
 // tessaloop: the Tessaloop Music Disk on its own emulated PC, in an SDL window.
+#include <chrono>
 #include <exception>
 #include <iostream>
 #include <memory>
@@ -7,8 +8,8 @@
 #include <unistd.h>
 
 #include "flow/music_disk.h"
-#include "platform/hosts/sdl_command_line.h"
 #include "platform/hosts/recorder.h"
+#include "platform/hosts/sdl_command_line.h"
 #include "platform/hosts/sdl_host.h"
 #include "platform/machine.h"
 #include "platform/text_dump.h"
@@ -20,13 +21,15 @@ constexpr int kDisplayUnavailable = 69;  // no window could be opened
 
 // --record: no window and no audio device; the recorder ends the run itself.
 int Record(const pc::CommandLine& options) {
-  pc::RecordOptions record{options.record_dir, options.keys_file, std::nullopt};
+  pc::RecordOptions record;
+  record.directory = options.record_dir;
+  record.key_script = options.keys_file;
   if (options.until_seconds) {
     record.until = std::chrono::duration_cast<pc::MachineTime>(
         std::chrono::duration<double>(*options.until_seconds));
   }
   try {
-    return pc::RunRecording(record, MusicDisk, std::cerr);
+    return pc::RunRecording(record, MusicDisk, std::cout, isatty(STDOUT_FILENO) != 0, std::cerr);
   } catch (const std::exception& e) {  // the machine could not start (e.g. no text font)
     std::cerr << "tessaloop: " << e.what() << "\n";
     return 1;
