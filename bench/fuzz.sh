@@ -22,7 +22,9 @@ for target in "${targets[@]}"; do
   cp -n fuzz/corpus/"$target"/* "$scratch/$target/corpus/"
   options=(-max_total_time="$seconds" -timeout=30 -rss_limit_mb=2048 -print_final_stats=1
            -artifact_prefix="$scratch/$target/findings/")
-  [ "$target" = song_module ] && options+=(-max_len=16384)
+  # Pictures long enough to reach the loader's second 65521-byte block; modules of a useful size.
+  [ "$target" = pcx ] && options+=(-max_len=140000 -len_control=20)
+  [ "$target" = song_module ] && options+=(-max_len=65536 -len_control=20)
   # A hang of the whole process is a finding too: the watchdog gives it a minute beyond its time.
   timeout $((seconds + 60)) "$bin/fuzz_$target" "${options[@]}" "$scratch/$target/corpus" \
     >"$scratch/$target/log" 2>&1 &

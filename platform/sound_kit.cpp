@@ -54,6 +54,7 @@ SoundKit::~SoundKit() {
 }
 
 std::unique_ptr<AudioOutput> SoundKit::make_output() const {
+  if (output_maker_) return output_maker_();
   if (backend_ == AudioBackend::sdl) return MakeSdlAudioOutput();
   return std::make_unique<CaptureOutput>();
 }

@@ -7,10 +7,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/audio_output.h"
@@ -63,6 +65,9 @@ class SoundKit final : public TimedDevice {
   void run_until(MachineTime t) override;
 
   // For hosts and tests.
+  // Where the card plays instead of the backend's own output, from the next driver load on.
+  using OutputMaker = std::function<std::unique_ptr<AudioOutput>()>;
+  void set_output_maker(OutputMaker maker) { output_maker_ = std::move(maker); }
   bool driver_loaded() const { return card_.has_value(); }
   const std::optional<CardFormat>& card() const { return card_; }
   const AudioFormat& output_format() const { return renderer_.format(); }
@@ -81,6 +86,7 @@ class SoundKit final : public TimedDevice {
   std::unique_ptr<AudioOutput> make_output() const;
 
   AudioBackend backend_;
+  OutputMaker output_maker_;
   DosFiles& files_;
   const Clock& clock_;
   std::unique_ptr<AudioOutput> output_;
