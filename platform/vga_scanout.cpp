@@ -34,6 +34,19 @@ bool Put(std::uint32_t& pixel, std::uint32_t v) {
 
 }  // namespace
 
+std::uint64_t FrameHash(const Frame& frame) {
+  std::uint64_t hash = 0xCBF29CE484222325ULL;
+  auto add = [&hash](std::uint32_t word) {
+    for (int byte = 0; byte < 4; ++byte) {
+      hash = (hash ^ ((word >> (byte * 8)) & 0xFF)) * 0x100000001B3ULL;
+    }
+  };
+  add(static_cast<std::uint32_t>(frame.width));
+  add(static_cast<std::uint32_t>(frame.height));
+  for (std::uint32_t pixel : frame.pixels) add(pixel);
+  return hash;
+}
+
 void VgaCard::scan_out(std::uint64_t retrace, Frame& frame) const {
   Scanout scanout;
   scanout.update(*this, retrace);

@@ -19,6 +19,10 @@
 
 namespace pc {
 
+// A fingerprint of a frame's size and pixels (64-bit FNV-1a), for comparing runs with stored
+// results without storing pictures.
+std::uint64_t FrameHash(const Frame& frame);
+
 class Scanout {
  public:
   // Brings frame() to what the card shows at retrace number `retrace`. Returns true, and gives

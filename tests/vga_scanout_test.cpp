@@ -114,6 +114,10 @@ TEST_F(TextScanout, UnchangedInputsGiveTheSameSerial) {
   Frame fresh;
   card.scan_out(22, fresh);
   EXPECT_EQ(fresh.pixels, scanout.frame().pixels);
+  EXPECT_EQ(pc::FrameHash(fresh), pc::FrameHash(scanout.frame()));
+  card.set_cursor(0, 0);
+  card.scan_out(22, fresh);
+  EXPECT_NE(pc::FrameHash(fresh), pc::FrameHash(scanout.frame()));
 }
 
 TEST(GraphicsScanout, PixelsThroughTheDacAndTheirChanges) {
