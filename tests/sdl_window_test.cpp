@@ -24,7 +24,9 @@
 #include <thread>
 #include <vector>
 
+#include "data/player_palette.h"
 #include "platform/png_file.h"
+#include "tools/lib/demo_pictures.h"
 
 namespace {
 
@@ -316,16 +318,84 @@ TEST_F(SdlWindow, ShowsTheTextScreenAt4To3AndTheCloseButtonEndsTheRun) {
   EXPECT_EQ(*code, 255);
 }
 
+// The show as a user plays it: a card, the intro, song 1, Esc, Q. Screenshots of the window show
+// the setup screen's colours, the group's picture and the plasma cycling.
 TEST_F(SdlWindow, KeysReachTheDiskWhichEndsNormally) {
   Start();
-  if (FindWindow() != 0) {
-    // Card 1 on the setup screen; Q waits in the keyboard buffer through the intro for the menu.
-    Press("1");
-    Press("q");
+  const unsigned long window = FindWindow();
+  ASSERT_NE(window, 0u) << "the program ended on its setup screen: "
+                        << ReadFile(dir_ / "stderr.txt");
+  const auto shot = [&](const std::string& name) {
+    X("import -window " + std::to_string(window) + " " + (dir_ / name).string());
+    const auto picture = ReadPng(dir_ / name);
+    EXPECT_TRUE(picture) << name;
+    return picture.value_or(pc::Frame{});
+  };
+  // How much of a screenshot shows the given colours, black aside (every palette has it, and a
+  // text screen is mostly black): the window enlarges the frame with crisp pixels, so only the
+  // edges between them may blend. Nothing when black covers more than half of it.
+  const auto share = [](const pc::Frame& picture, const std::set<std::uint32_t>& colours) {
+    std::size_t in = 0, black = 0;
+    for (std::uint32_t pixel : picture.pixels) {
+      black += pixel == 0;
+      in += pixel != 0 && colours.contains(pixel);
+    }
+    const std::size_t lit = picture.pixels.size() - black;
+    return lit < picture.pixels.size() / 2 ? 0.0 : static_cast<double>(in) / lit;
+  };
+  const auto shown = [](const std::uint8_t* dac, int entries) {
+    std::set<std::uint32_t> colours;
+    for (int i = 0; i < entries; ++i, dac += 3) {
+      colours.insert(std::uint32_t{pc::Expand6To8(dac[0])} << 16 |
+                     std::uint32_t{pc::Expand6To8(dac[1])} << 8 | pc::Expand6To8(dac[2]));
+    }
+    return colours;
+  };
+
+  std::this_thread::sleep_for(1s);
+  const pc::Frame setup = shot("setup.png");
+  const std::set<std::uint32_t> setup_colours(setup.pixels.begin(), setup.pixels.end());
+  for (std::uint32_t colour : {0x5555FFu, 0x55FF55u, 0x0000AAu, 0xAA0000u}) {
+    EXPECT_TRUE(setup_colours.contains(colour)) << std::hex << colour;
   }
-  const auto code = program_.wait(120s);
+
+  // Each state is waited for, screenshot by screenshot: a loaded machine may take its time.
+  const auto await_colours = [&](const std::string& name, const std::set<std::uint32_t>& colours) {
+    const auto end = std::chrono::steady_clock::now() + 40s;
+    pc::Frame picture;
+    while (std::chrono::steady_clock::now() < end && program_.running()) {
+      picture = shot(name);
+      if (share(picture, colours) > 0.75) return picture;
+      std::this_thread::sleep_for(100ms);
+    }
+    ADD_FAILURE() << name << " never showed";
+    return picture;
+  };
+  const tools::IndexedPicture logo = tools::DrawGroupLogo();
+  const tools::IndexedPicture menu = tools::DrawMenu();
+  const std::set<std::uint32_t> player = shown(PlayerPalette.data(), 256);
+
+  Press("1");
+  // The setup screen fades out, the group's picture fades in and stands for two seconds.
+  await_colours("picture.png", shown(logo.palette.data(), 256));
+
+  // After the intro, the menu; 1 plays the first song.
+  await_colours("menu.png", shown(menu.palette.data(), 256));
+  Press("1");
+  const pc::Frame plasma = await_colours("plasma.png", player);
+  std::this_thread::sleep_for(300ms);
+  const pc::Frame later = shot("plasma_later.png");
+  EXPECT_GT(share(later, player), 0.75);
+  EXPECT_NE(plasma.pixels, later.pixels) << "the plasma's colours cycle";
+
+  Press("Escape");
+  await_colours("menu_again.png", shown(menu.palette.data(), 256));
+  Press("q");
+  const auto code = program_.wait(60s);
   ASSERT_TRUE(code) << "the run did not end; stderr: " << ReadFile(dir_ / "stderr.txt");
   EXPECT_EQ(*code, 0) << ReadFile(dir_ / "stderr.txt");
+  EXPECT_NE(ReadFile(dir_ / "stdout.txt").find("Tessaloop Music Disk - Public Release 1.0"),
+            std::string::npos);
   EXPECT_TRUE(X("xdotool search --name '^Tessaloop Music Disk$'").empty()) << "the window closed";
 }
 
