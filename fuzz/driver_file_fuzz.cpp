@@ -24,10 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   pc::DosFiles files(fuzz::DiskDirectory());
   pc::Clock clock(pc::ClockMode::virtual_time);
   pc::SoundKit kit(pc::AudioBackend::capture, files, clock);
-  std::uint16_t port = 0xFFFF;
-  std::uint8_t irq = 0xFF;
-  std::uint8_t dma = 0xFF;
-  const std::uint16_t result = kit.load_driver("fuzz.mse", 0, 45, 4096, port, irq, dma);
+  const std::uint16_t result = fuzz::LoadDriver(kit, "fuzz.mse");
   if ((result == pc::kit_result::ok) != card.has_value()) fuzz::Finding("kit and decoder differ");
   if (result != pc::kit_result::ok && result != pc::kit_result::not_a_driver) {
     fuzz::Finding("an unexpected load result");

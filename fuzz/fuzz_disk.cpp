@@ -37,6 +37,13 @@ void WriteDiskFile(std::string_view name, std::span<const std::uint8_t> bytes) {
   if (!file) Finding("cannot write the input file");
 }
 
+std::uint16_t LoadDriver(pc::SoundKit& kit, std::string_view file_name) {
+  std::uint16_t port = 0xFFFF;
+  std::uint8_t irq = 0xFF;
+  std::uint8_t dma = 0xFF;
+  return kit.load_driver(file_name, 0, 45, 4096, port, irq, dma);
+}
+
 void Finding(const char* what) {
   std::fprintf(stderr, "finding: %s\n", what);
   std::abort();

@@ -7,11 +7,16 @@
 #include <span>
 #include <string_view>
 
+#include "platform/sound_kit.h"
+
 namespace fuzz {
 
 // Created on first use, removed when the process ends.
 const std::filesystem::path& DiskDirectory();
 void WriteDiskFile(std::string_view name, std::span<const std::uint8_t> bytes);
+
+// The kit's driver load with the program's settings; its result.
+std::uint16_t LoadDriver(pc::SoundKit& kit, std::string_view file_name);
 
 // Ends the run as a finding: libFuzzer keeps the input that got here.
 [[noreturn]] void Finding(const char* what);

@@ -35,10 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   pc::DosFiles files(fuzz::DiskDirectory());
   pc::Clock clock(pc::ClockMode::virtual_time);
   pc::SoundKit kit(pc::AudioBackend::capture, files, clock);
-  std::uint16_t port = 0xFFFF;
-  std::uint8_t irq = 0xFF;
-  std::uint8_t dma = 0xFF;
-  if (kit.load_driver(driver.file_name, 0, 45, 4096, port, irq, dma) != 0) {
+  if (fuzz::LoadDriver(kit, driver.file_name) != 0) {
     fuzz::Finding("a driver of our own that does not load");
   }
   std::uint16_t handle = 0;
