@@ -14,11 +14,7 @@ using fixture::TempDisk;
 using fixture::TextRow;
 
 void LeaveAfterTheMenu() {
-  std::uint16_t port = 0xFFFF;
-  std::uint8_t irq = 0xFF;
-  std::uint8_t dma = 0xFF;
-  LoadSoundDriver("gus.mse", 0, 45, 4096, port, irq, dma);
-  SetVideoMode(0x13);
+  fixture::AsAfterTheIntro("gus.mse");
   ExitScreen();
 }
 

@@ -21,12 +21,7 @@ namespace scan = fixture::scan;
 
 // The menu as the intro leaves it: a driver loaded, mode 13h set.
 void MenuAfterIntro() {
-  InitPcxUnit();
-  std::uint16_t port = 0xFFFF;
-  std::uint8_t irq = 0xFF;
-  std::uint8_t dma = 0xFF;
-  LoadSoundDriver("sb16.mse", 0, 45, 4096, port, irq, dma);
-  SetVideoMode(0x13);
+  fixture::AsAfterTheIntro();
   SongMenu();
 }
 

@@ -17,16 +17,8 @@ using fixture::RunStage;
 using fixture::TempDisk;
 namespace scan = fixture::scan;
 
-void LoadDriver() {
-  std::uint16_t port = 0xFFFF;
-  std::uint8_t irq = 0xFF;
-  std::uint8_t dma = 0xFF;
-  LoadSoundDriver("sb16.mse", 0, 45, 4096, port, irq, dma);
-  SetVideoMode(0x13);
-}
-
 void PlayEdge() {
-  LoadDriver();
+  fixture::AsAfterTheIntro();
   PlaySong("edge.gdm");
 }
 
@@ -94,7 +86,7 @@ TEST(PlaySong, AMissingModuleEndsTheProgramWithItsDosError) {
 }
 
 void TenSongs() {
-  LoadDriver();
+  fixture::AsAfterTheIntro();
   for (int song = 0; song < 10; ++song) PlaySong("edge.gdm");
 }
 

@@ -1,5 +1,9 @@
 #include "tests/stage_run.h"
 
+#include "pictures/pcx.h"
+#include "sound/sound_engine.h"
+#include "vga/screen.h"
+
 namespace fixture {
 
 std::unique_ptr<StageRun> RunStage(const TempDisk& disk, void (*entry)(), const KeyScript& keys,
@@ -15,6 +19,15 @@ std::unique_ptr<StageRun> RunStage(const TempDisk& disk, void (*entry)(), const 
   for (const pc::KeyEvent& event : keys.events()) run->machine->keyboard().post(event);
   run->result = pc::RunProgram(*run->machine, entry);
   return run;
+}
+
+void AsAfterTheIntro(const char* driver_file) {
+  InitPcxUnit();
+  std::uint16_t port = 0xFFFF;
+  std::uint8_t irq = 0xFF;
+  std::uint8_t dma = 0xFF;
+  LoadSoundDriver(driver_file, 0, 45, 4096, port, irq, dma);
+  SetVideoMode(0x13);
 }
 
 double Seconds(pc::MachineTime t) {

@@ -24,6 +24,10 @@ std::unique_ptr<StageRun> RunStage(const TempDisk& disk, void (*entry)(),
                                    pc::RetraceObserver* observer = nullptr,
                                    const std::function<void(pc::MachineConfig&)>& configure = {});
 
+// The machine as the intro leaves it to the menu: the picture unit started, the card's driver
+// loaded, mode 13h set.
+void AsAfterTheIntro(const char* driver_file = "sb16.mse");
+
 // Seconds of machine time.
 double Seconds(pc::MachineTime t);
 
