@@ -5,17 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
 #include <set>
-#include <sstream>
 
-#include "flow/music_disk.h"
 #include "platform/hosts/recorder.h"
 #include "tests/recording_files.h"
 #include "tools/lib/demo_pictures.h"
 
 namespace {
 
+using recording::Record;
 using recording::Recording;
 using recording::TempDir;
 using recording::TimeOf;
@@ -23,27 +21,7 @@ using recording::TimeOf;
 constexpr double kFrame = 1.0 / 70.086;
 constexpr double kFade = 64 * kFrame;  // every fade takes 64 retraces
 
-struct Show {
-  int exit_code = -1;
-  std::string out;
-  std::string log;
-};
-
-Show Record(const std::filesystem::path& into, const std::string& keys,
-            const std::filesystem::path& disk = TESSALOOP_DISK_DIR) {
-  const std::filesystem::path script = into / "keys.txt";
-  std::ofstream(script) << keys;
-  pc::RecordOptions options;
-  options.directory = into / "rec";
-  options.key_script = script;
-  options.data_directory = disk;
-  std::ostringstream out, log;
-  Show show;
-  show.exit_code = pc::RunRecording(options, MusicDisk, out, false, log);
-  show.out = out.str();
-  show.log = log.str();
-  return show;
-}
+using Show = recording::Recorded;
 
 // What a picture looks like on the display once fully faded in.
 std::vector<std::uint32_t> Shown(const tools::IndexedPicture& picture) {
@@ -90,7 +68,7 @@ class WholeShow : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     dir_ = new TempDir;
-    show_ = new Show(Record(dir_->path(), "1.0 1\n23 1\n29 esc\n31.5 q\n"));
+    show_ = new Show(Record(*dir_, "1.0 1\n23 1\n29 esc\n31.5 q\n"));
     rec_ = new Recording(dir_->path() / "rec");
   }
   static void TearDownTestSuite() {
@@ -275,7 +253,7 @@ TEST_P(ShowEnds, WithItsExitCodeAndOutput) {
   TempDir dir;
   std::filesystem::create_directories(dir.path() / "disk");
   recording::CopyDiskWithout(dir.path() / "disk", c.left_out);
-  const Show show = Record(dir.path(), c.keys, dir.path() / "disk");
+  const Show show = Record(dir, c.keys, dir.path() / "disk");
   EXPECT_EQ(show.exit_code, c.exit_code) << show.log;
   EXPECT_NE(show.out.find(c.output), std::string::npos) << show.out;
   EXPECT_EQ(show.log, "");
@@ -293,7 +271,7 @@ TEST(ShowEnds, DriverMissingLeavesTheMessageInLightGrey) {
   TempDir dir;
   std::filesystem::create_directories(dir.path() / "disk");
   recording::CopyDiskWithout(dir.path() / "disk", {"sb16.mse"});
-  const Show show = Record(dir.path(), "2.5 5\n", dir.path() / "disk");
+  const Show show = Record(dir, "2.5 5\n", dir.path() / "disk");
   EXPECT_EQ(show.exit_code, 0);
   const Recording rec(dir.path() / "rec");
   const pc::Frame last = rec.frame(rec.retraces().back());

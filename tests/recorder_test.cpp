@@ -18,26 +18,11 @@ namespace {
 using recording::Recording;
 using recording::TempDir;
 
-struct Result {
-  int exit_code = -1;
-  std::string out;
-  std::string log;
-};
+using Result = recording::Recorded;
 
 Result Record(const TempDir& dir, const std::string& keys,
               std::optional<pc::MachineTime> until = std::nullopt) {
-  std::ofstream(dir.path() / "keys.txt") << keys;
-  pc::RecordOptions options;
-  options.directory = dir.path() / "rec";
-  options.key_script = dir.path() / "keys.txt";
-  options.until = until;
-  options.data_directory = TESSALOOP_DISK_DIR;
-  std::ostringstream out, log;
-  Result result;
-  result.exit_code = pc::RunRecording(options, MusicDisk, out, false, log);
-  result.out = out.str();
-  result.log = log.str();
-  return result;
+  return recording::Record(dir, keys, TESSALOOP_DISK_DIR, until);
 }
 
 TEST(Recorder, EndsTheRunWhenTheProgramWaitsForAKeyThatNeverComes) {

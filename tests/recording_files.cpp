@@ -1,7 +1,6 @@
 #include "tests/recording_files.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -9,24 +8,26 @@
 #include <sstream>
 #include <stdexcept>
 
-#include <unistd.h>
-
+#include "flow/music_disk.h"
 #include "platform/hosts/recorder.h"
 #include "platform/png_file.h"
 
 namespace recording {
 
-TempDir::TempDir() {
-  static std::atomic<int> counter{0};
-  path_ = std::filesystem::temp_directory_path() /
-          ("tessaloop-recording-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
-  std::filesystem::remove_all(path_);
-  std::filesystem::create_directories(path_);
-}
-
-TempDir::~TempDir() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
+Recorded Record(const TempDir& dir, const std::string& keys, const std::filesystem::path& disk,
+                std::optional<pc::MachineTime> until) {
+  std::ofstream(dir.path() / "keys.txt") << keys;
+  pc::RecordOptions options;
+  options.directory = dir.path() / "rec";
+  options.key_script = dir.path() / "keys.txt";
+  options.data_directory = disk;
+  options.until = until;
+  std::ostringstream out, log;
+  Recorded recorded;
+  recorded.exit_code = pc::RunRecording(options, MusicDisk, out, false, log);
+  recorded.out = out.str();
+  recorded.log = log.str();
+  return recorded;
 }
 
 void CopyDiskWithout(const std::filesystem::path& to, const std::vector<std::string>& left_out) {

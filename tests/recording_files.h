@@ -1,29 +1,33 @@
-// Reading a recording back: its frames by machine time, its sound, and a temporary directory
-// to record into.
+// Making a recording of the demo disk in a temporary directory and reading it back: its frames
+// by machine time and its sound.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/clock.h"
 #include "platform/vga_card.h"
+#include "tests/disk_fixture.h"
 
 namespace recording {
 
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::filesystem::path& path() const { return path_; }
+// A temporary directory to record into.
+using TempDir = fixture::TempDisk;
 
- private:
-  std::filesystem::path path_;
+// Records the music disk from `disk` into dir/rec, typing `keys` (written to
+// dir/keys.txt), through the recorder as the command line runs it.
+struct Recorded {
+  int exit_code = -1;
+  std::string out;  // standard output
+  std::string log;  // standard error
 };
+Recorded Record(const TempDir& dir, const std::string& keys,
+                const std::filesystem::path& disk = TESSALOOP_DISK_DIR,
+                std::optional<pc::MachineTime> until = std::nullopt);
 
 // A copy of the demo disk without the files named.
 void CopyDiskWithout(const std::filesystem::path& to, const std::vector<std::string>& left_out);
