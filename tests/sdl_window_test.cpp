@@ -192,6 +192,10 @@ class SdlWindow : public ::testing::Test {
       if (chdir(dir_.c_str()) != 0) _exit(126);
       setenv("DISPLAY", x_.display().c_str(), 1);
       setenv("SDL_AUDIODRIVER", "dummy", 1);
+      // Under the sanitizers: X, D-Bus and the GL driver that SDL loads keep memory to the end,
+      // which LeakSanitizer would report as the program's own and abort for. Our code's leaks are
+      // checked by the headless tests.
+      setenv("ASAN_OPTIONS", "detect_leaks=0:abort_on_error=1", 1);
       freopen("stdout.txt", "w", stdout);
       freopen("stderr.txt", "w", stderr);
       std::vector<char*> argv{const_cast<char*>(TESSALOOP_EXECUTABLE)};
