@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <set>
 
+#include "data/player_palette.h"
 #include "platform/hosts/recorder.h"
 #include "tests/recording_files.h"
 #include "tools/lib/demo_pictures.h"
@@ -211,6 +212,22 @@ TEST_F(WholeShow, SongPlasmaCyclesOncePerFrameWhileTheMusicPlays) {
     ASSERT_EQ(next.pixels[i], 0u) << i;
   }
   EXPECT_GT(black, 0u);
+
+  // One place per retrace: each pixel takes the colour of the next entry of the player's
+  // palette, entry 255 wrapping round to entry 1.
+  std::set<std::pair<std::uint32_t, std::uint32_t>> steps;
+  const auto colour = [](int entry) {
+    const std::uint8_t* rgb = &PlayerPalette[3 * static_cast<std::size_t>(entry)];
+    return std::uint32_t{pc::Expand6To8(rgb[0])} << 16 |
+           std::uint32_t{pc::Expand6To8(rgb[1])} << 8 | pc::Expand6To8(rgb[2]);
+  };
+  for (int entry = 1; entry <= 255; ++entry) {
+    steps.emplace(colour(entry), colour(entry == 255 ? 1 : entry + 1));
+  }
+  for (std::size_t i = 0; i < first.pixels.size(); ++i) {
+    if (first.pixels[i] == 0) continue;
+    ASSERT_TRUE(steps.contains({first.pixels[i], next.pixels[i]})) << i;
+  }
 
   // Every recorded frame of the song is a new one: one rotation per retrace.
   const auto from = pc::VgaCard::retrace_at(Recording::Seconds(plasma_from));
