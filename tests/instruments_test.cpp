@@ -30,27 +30,27 @@ const std::vector<InstrumentSpec> kInstruments = {
 };
 
 TEST(Instruments, StartFromSilenceAndEndInSilenceOrAClickFreeLoop) {
-  for (const InstrumentSpec& spec : kInstruments) {
-    const auto sample = SynthesizeInstrument(spec);
+  for (const InstrumentSpec& recipe : kInstruments) {
+    const auto sample = SynthesizeInstrument(recipe);
     const auto& data = sample.data;
-    ASSERT_GT(data.size(), 1000u) << spec.name;
-    EXPECT_LE(std::abs(Level(data.front())), 2) << spec.name;
+    ASSERT_GT(data.size(), 1000u) << recipe.name;
+    EXPECT_LE(std::abs(Level(data.front())), 2) << recipe.name;
     const auto [low, high] = std::minmax_element(data.begin(), data.end());
-    EXPECT_GE(*high - *low, 200) << spec.name << " uses the 8-bit range";
+    EXPECT_GE(*high - *low, 200) << recipe.name << " uses the 8-bit range";
     if (!sample.loop) {
-      EXPECT_LE(std::abs(Level(data.back())), 2) << spec.name;
+      EXPECT_LE(std::abs(Level(data.back())), 2) << recipe.name;
       continue;
     }
     const auto [begin, end] = *sample.loop;
-    EXPECT_EQ(begin % kSamplesPerPeriod, 0u) << spec.name;
-    EXPECT_EQ(end % kSamplesPerPeriod, 0u) << spec.name;
+    EXPECT_EQ(begin % kSamplesPerPeriod, 0u) << recipe.name;
+    EXPECT_EQ(end % kSamplesPerPeriod, 0u) << recipe.name;
     ASSERT_LT(begin, end);
     ASSERT_LE(end, data.size());
     // The step from the loop's end back to its start is no bigger than the steps inside it.
     int largest_step = 0;
     for (std::uint32_t i = begin + 1; i < end; ++i)
       largest_step = std::max(largest_step, std::abs(data[i] - data[i - 1]));
-    EXPECT_LE(std::abs(data[begin] - data[end - 1]), largest_step + 1) << spec.name;
+    EXPECT_LE(std::abs(data[begin] - data[end - 1]), largest_step + 1) << recipe.name;
   }
 }
 
@@ -74,8 +74,8 @@ TEST(Instruments, RejectsUnknownKindsAndSettings) {
       {"f", "tone", {{"wave", "fm"}, {"ratio", "2.5"}}},
       {"g", "tone", {{"volume", "65"}}},
   };
-  for (const InstrumentSpec& spec : mistakes)
-    EXPECT_THROW(SynthesizeInstrument(spec), std::invalid_argument) << spec.name;
+  for (const InstrumentSpec& recipe : mistakes)
+    EXPECT_THROW(SynthesizeInstrument(recipe), std::invalid_argument) << recipe.name;
 }
 
 }  // namespace

@@ -16,14 +16,14 @@ constexpr double kTonalRateHz = kSamplesPerPeriod * kC4Hz;
 constexpr int kHighestHarmonic = kSamplesPerPeriod / 2 - 1;
 constexpr double kPeak = 0.97;
 
-[[noreturn]] void Fail(const InstrumentSpec& spec, const std::string& why) {
-  throw std::invalid_argument("instrument " + spec.name + ": " + why);
+[[noreturn]] void Fail(const InstrumentSpec& recipe, const std::string& why) {
+  throw std::invalid_argument("instrument " + recipe.name + ": " + why);
 }
 
-// The spec's settings, read once each; whatever is left unread at the end was misspelt.
+// The recipe's settings, read once each; whatever is left unread at the end was misspelt.
 class Settings {
  public:
-  explicit Settings(const InstrumentSpec& spec) : spec_(spec) {}
+  explicit Settings(const InstrumentSpec& recipe) : spec_(recipe) {}
   double number(const std::string& key, double fallback, double low, double high) {
     read_.insert(key);
     const auto found = spec_.settings.find(key);
@@ -181,7 +181,7 @@ struct Spectrum {
   std::vector<double> cosine = std::vector<double>(kHighestHarmonic + 1, 0.0);
 };
 
-Spectrum WaveSpectrum(const InstrumentSpec& spec, const std::string& wave, double width) {
+Spectrum WaveSpectrum(const InstrumentSpec& recipe, const std::string& wave, double width) {
   Spectrum s;
   for (int k = 1; k <= kHighestHarmonic; ++k) {
     if (wave == "saw") {
@@ -199,7 +199,7 @@ Spectrum WaveSpectrum(const InstrumentSpec& spec, const std::string& wave, doubl
       static constexpr double kDrawbars[] = {0, 1, 0.7, 0.35, 0.45, 0, 0.25, 0, 0.2};
       s.sine[k] = k < 9 ? kDrawbars[k] : 0.0;
     } else {
-      Fail(spec, "unknown wave " + wave);
+      Fail(recipe, "unknown wave " + wave);
     }
   }
   return s;
@@ -223,7 +223,7 @@ struct Envelope {
   }
 };
 
-std::vector<double> Tone(const InstrumentSpec& spec, Settings& settings,
+std::vector<double> Tone(const InstrumentSpec& recipe, Settings& settings,
                          std::optional<gdm::Loop>& loop) {
   const std::string wave_name = settings.word("wave", "saw");
   const double width = settings.number("width", 0.25, 0.05, 0.5);
@@ -238,8 +238,8 @@ std::vector<double> Tone(const InstrumentSpec& spec, Settings& settings,
                           settings.number("sustain", 0.7, 0, 1)};
   const double rate = kTonalRateHz;
   const bool fm = wave_name == "fm";
-  if (fm && std::floor(ratio) != ratio) Fail(spec, "FM ratio must be whole for a clean loop");
-  const Spectrum spectrum = fm ? Spectrum{} : WaveSpectrum(spec, wave_name, width);
+  if (fm && std::floor(ratio) != ratio) Fail(recipe, "FM ratio must be whole for a clean loop");
+  const Spectrum spectrum = fm ? Spectrum{} : WaveSpectrum(recipe, wave_name, width);
 
   // Looped sounds: the attack and decay, then a loop of whole periods at the sustain level,
   // over which a detuned second voice gains exactly one cycle.
@@ -290,27 +290,27 @@ std::vector<double> Tone(const InstrumentSpec& spec, Settings& settings,
 
 }  // namespace
 
-gdm::Sample SynthesizeInstrument(const InstrumentSpec& spec) {
-  Settings settings(spec);
+gdm::Sample SynthesizeInstrument(const InstrumentSpec& recipe) {
+  Settings settings(recipe);
   gdm::Sample sample;
-  sample.name = spec.name;
+  sample.name = recipe.name;
   sample.volume = static_cast<std::uint8_t>(settings.number("volume", 48, 0, 64));
   std::vector<double> wave;
-  if (spec.kind == "tone") {
-    wave = Tone(spec, settings, sample.loop);
+  if (recipe.kind == "tone") {
+    wave = Tone(recipe, settings, sample.loop);
     sample.c4_rate_hz = static_cast<std::uint16_t>(std::lround(kTonalRateHz));
   } else {
     const double rate = kDrumRateHz;
-    if (spec.kind == "kick") {
+    if (recipe.kind == "kick") {
       wave = Kick(settings, rate);
-    } else if (spec.kind == "snare") {
+    } else if (recipe.kind == "snare") {
       wave = Snare(settings, rate);
-    } else if (spec.kind == "hat") {
+    } else if (recipe.kind == "hat") {
       wave = Hat(settings, rate);
-    } else if (spec.kind == "clap") {
+    } else if (recipe.kind == "clap") {
       wave = Clap(settings, rate);
     } else {
-      Fail(spec, "unknown kind " + spec.kind);
+      Fail(recipe, "unknown kind " + recipe.kind);
     }
     BlockDc(wave);
     FadeEdges(wave, rate, 1, 5);

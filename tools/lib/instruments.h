@@ -22,6 +22,6 @@ inline constexpr int kDrumRateHz = 22050;
 
 // The instrument's sample. Throws std::invalid_argument for an unknown kind or setting, or a
 // setting out of its range.
-gdm::Sample SynthesizeInstrument(const InstrumentSpec& spec);
+gdm::Sample SynthesizeInstrument(const InstrumentSpec& recipe);
 
 }  // namespace tools::instruments

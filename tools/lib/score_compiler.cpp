@@ -138,29 +138,29 @@ class Compiler {
   }
 
   void instruments(gdm::Module& module) {
-    for (const auto& spec : score_.instruments) {
-      if (samples_.contains(spec.name)) fail(0, "instrument " + spec.name + " given twice");
-      if (spec.name.empty() || !std::islower(static_cast<unsigned char>(spec.name[0])) ||
-          (spec.name[0] == 'v' && spec.name.size() > 1 &&
-           std::isdigit(static_cast<unsigned char>(spec.name[1]))))
-        fail(0, "instrument names start with a lower-case letter other than v+digit: " + spec.name);
+    for (const auto& recipe : score_.instruments) {
+      if (samples_.contains(recipe.name)) fail(0, "instrument " + recipe.name + " given twice");
+      if (recipe.name.empty() || !std::islower(static_cast<unsigned char>(recipe.name[0])) ||
+          (recipe.name[0] == 'v' && recipe.name.size() > 1 &&
+           std::isdigit(static_cast<unsigned char>(recipe.name[1]))))
+        fail(0, "instrument names start with a lower-case letter other than v+digit: " + recipe.name);
       try {
-        module.samples.push_back(instruments::SynthesizeInstrument(spec));
+        module.samples.push_back(instruments::SynthesizeInstrument(recipe));
       } catch (const std::invalid_argument& error) {
         fail(0, error.what());
       }
-      samples_[spec.name] = static_cast<int>(module.samples.size());
+      samples_[recipe.name] = static_cast<int>(module.samples.size());
     }
     if (module.samples.empty()) fail(0, "no instruments");
   }
 
   void channels(gdm::Module& module) {
-    for (const auto& spec : score_.channels) {
-      if (channel_numbers_.contains(spec.name)) fail(0, "channel " + spec.name + " given twice");
-      if (!spec.instrument.empty() && !samples_.contains(spec.instrument))
-        fail(0, "channel " + spec.name + " plays unknown instrument " + spec.instrument);
-      channel_numbers_[spec.name] = static_cast<int>(module.channel_pans.size());
-      module.channel_pans.push_back(static_cast<std::uint8_t>(spec.pan));
+    for (const auto& recipe : score_.channels) {
+      if (channel_numbers_.contains(recipe.name)) fail(0, "channel " + recipe.name + " given twice");
+      if (!recipe.instrument.empty() && !samples_.contains(recipe.instrument))
+        fail(0, "channel " + recipe.name + " plays unknown instrument " + recipe.instrument);
+      channel_numbers_[recipe.name] = static_cast<int>(module.channel_pans.size());
+      module.channel_pans.push_back(static_cast<std::uint8_t>(recipe.pan));
     }
     if (module.channel_pans.empty() || module.channel_pans.size() > gdm::kMaxChannels)
       fail(0, "a score has 1 to 32 channels");
@@ -192,16 +192,16 @@ class Compiler {
     }
   }
 
-  Grid pattern(const PatternSpec& spec) {
+  Grid pattern(const PatternSpec& recipe) {
     Grid grid(gdm::kRowsPerPattern, std::vector<Event>(score_.channels.size()));
     std::set<int> taken;
-    for (const Line& line : spec.lines) {
+    for (const Line& line : recipe.lines) {
       std::vector<int> channels;
       for (const std::string& name : line.channels) {
         const auto found = channel_numbers_.find(name);
         if (found == channel_numbers_.end()) fail(line.line_number, "no channel " + name);
         if (!taken.insert(found->second).second)
-          fail(line.line_number, "channel " + name + " has two lines in pattern " + spec.name);
+          fail(line.line_number, "channel " + name + " has two lines in pattern " + recipe.name);
         channels.push_back(found->second);
       }
       std::vector<Step> steps;

@@ -114,24 +114,24 @@ class Parser {
 
   void instrument(const std::vector<std::string>& words) {
     if (words.size() < 2) fail("instrument NAME KIND [key=value ...]");
-    instruments::InstrumentSpec spec{.name = words[0], .kind = words[1]};
-    for (auto& [key, value] : settings(words, 2)) spec.settings[key] = value;
-    score_.instruments.push_back(std::move(spec));
+    instruments::InstrumentSpec recipe{.name = words[0], .kind = words[1]};
+    for (auto& [key, value] : settings(words, 2)) recipe.settings[key] = value;
+    score_.instruments.push_back(std::move(recipe));
   }
 
   void channel(const std::vector<std::string>& words) {
     if (words.empty()) fail("channel NAME [pan=0..15] [instrument=NAME]");
-    ChannelSpec spec{.name = words[0]};
+    ChannelSpec recipe{.name = words[0]};
     for (auto& [key, value] : settings(words, 1)) {
       if (key == "pan") {
-        spec.pan = integer(value, 0, 15);
+        recipe.pan = integer(value, 0, 15);
       } else if (key == "instrument") {
-        spec.instrument = value;
+        recipe.instrument = value;
       } else {
         fail("unknown channel setting " + key);
       }
     }
-    score_.channels.push_back(std::move(spec));
+    score_.channels.push_back(std::move(recipe));
   }
 
   // "names[/step]:" at the start of a track or a pattern's line.
@@ -195,14 +195,14 @@ class Parser {
   void pattern(const std::vector<std::string>& words) {
     if (words.size() != 1 && !(words.size() == 3 && words[1] == "from"))
       fail("pattern NAME [from OTHER]");
-    PatternSpec spec{.name = words[0], .line_number = number_};
+    PatternSpec recipe{.name = words[0], .line_number = number_};
     if (words.size() == 3) {
       const auto base = std::find_if(score_.patterns.begin(), score_.patterns.end(),
                                      [&](const PatternSpec& p) { return p.name == words[2]; });
       if (base == score_.patterns.end()) fail("no earlier pattern " + words[2]);
-      spec.lines = base->lines;
+      recipe.lines = base->lines;
     }
-    score_.patterns.push_back(std::move(spec));
+    score_.patterns.push_back(std::move(recipe));
     pattern_ = &score_.patterns.back();
   }
 
