@@ -68,6 +68,15 @@ TEST(Recorder, ReplacesAnEarlierRecordingInTheSameDirectory) {
   EXPECT_TRUE(std::filesystem::exists(dir.path() / "rec" / "notes.txt"));
 }
 
+TEST(Recorder, AFrameThatCannotBeWrittenStopsTheRun) {
+  TempDir dir;
+  std::filesystem::create_directories(dir.path() / "rec" / "frame-000001.png");
+  const Result result = Record(dir, "1 1\n23 q\n");
+  EXPECT_EQ(result.exit_code, pc::record_exit::cant_write);
+  EXPECT_NE(result.log.find("tessaloop: cannot write the recording: "), std::string::npos)
+      << result.log;
+}
+
 TEST(Recorder, RefusesABadKeyScriptBeforeTheRunStarts) {
   struct Case {
     const char* keys;

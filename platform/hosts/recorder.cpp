@@ -23,6 +23,11 @@ namespace pc {
 
 namespace {
 
+// A file of the recording could not be written: the run stops, its exit code says so.
+struct WriteError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
 // Writes PNG files on worker threads: encoding is most of a recording's time, and frames are
 // independent. write() blocks while the queue is full, so memory stays bounded.
 class PngWriterPool {
@@ -88,8 +93,8 @@ class PngWriterPool {
       std::exception_ptr failure;
       try {
         encode(job);
-      } catch (...) {
-        failure = std::current_exception();
+      } catch (const std::exception& e) {
+        failure = std::make_exception_ptr(WriteError(e.what()));
       }
       lock.lock();
       --busy_;
@@ -316,9 +321,13 @@ int RunRecording(const RecordOptions& options, void (*entry)(), std::ostream& ou
       end = VgaCard::retrace_start(next) + final_hold;
     }
     frames.finish();
-    WriteConcatList(options.directory / "video.ffconcat", frames.retraces(), end);
-    WriteAudio(options.directory / "audio.wav", run.machine->sound(), end);
-  } catch (const std::exception& e) {
+    try {
+      WriteConcatList(options.directory / "video.ffconcat", frames.retraces(), end);
+      WriteAudio(options.directory / "audio.wav", run.machine->sound(), end);
+    } catch (const std::exception& e) {
+      throw WriteError(e.what());
+    }
+  } catch (const WriteError& e) {  // anything else (a machine that cannot start) is the caller's
     out << run.standard_output << std::flush;
     log << "tessaloop: cannot write the recording: " << e.what() << "\n";
     return record_exit::cant_write;

@@ -36,7 +36,8 @@ struct RecordOptions {
 // Runs `entry` on the headless host over the disk's files, recording into
 // options.directory. The program's standard output, and the text screen it leaves behind (in
 // colour on a terminal), go to `out`; messages about the recording to `log`. Returns the
-// process's exit code: the program's own, or one of record_exit's.
+// process's exit code: the program's own, or one of record_exit's. Throws what the machine
+// throws when it cannot start.
 int RunRecording(const RecordOptions& options, void (*entry)(), std::ostream& out, bool terminal,
                  std::ostream& log);
 
