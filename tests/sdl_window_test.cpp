@@ -417,7 +417,8 @@ TEST_F(SdlWindow, AMissingDisplayIsReportedWithANonZeroExit) {
   if (pid == 0) {
     if (chdir(dir_.c_str()) != 0) _exit(126);
     setenv("DISPLAY", ":65000", 1);
-    setenv("SDL_VIDEODRIVER", "x11", 1);
+    unsetenv("WAYLAND_DISPLAY");
+    unsetenv("SDL_VIDEODRIVER");
     freopen("stderr.txt", "w", stderr);
     execl(TESSALOOP_EXECUTABLE, TESSALOOP_EXECUTABLE, static_cast<char*>(nullptr));
     _exit(127);

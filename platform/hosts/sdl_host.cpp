@@ -4,6 +4,7 @@
 #include <csignal>
 #include <exception>
 #include <iostream>
+#include <string>
 #include <thread>
 
 #include <pthread.h>
@@ -63,11 +64,24 @@ SdlHost::~SdlHost() {
 }
 
 bool SdlHost::open() {
+  // SDL's software renderer draws into the window's surface; without this, SDL would hand that
+  // surface to a GL renderer once more on every present (twice the work for the same picture).
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     std::cerr << "tessaloop: cannot open the display: " << SDL_GetError() << "\n";
     return false;
   }
   video_ = true;
+  // Without a display SDL falls back to a driver that shows nothing; that is what a user asks for
+  // by name (SDL_VIDEODRIVER, in tests and benchmarks), never what one gets by accident.
+  const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+  const char* requested = SDL_getenv("SDL_VIDEODRIVER");
+  if ((driver == "offscreen" || driver == "dummy") &&
+      (requested == nullptr || driver != requested)) {
+    std::cerr << "tessaloop: cannot open the display: none found (is DISPLAY or WAYLAND_DISPLAY "
+                 "set?)\n";
+    return false;
+  }
   // The sound kit opens its device on the program's thread; the subsystem starts here, on the
   // main thread, where SDL wants it.
   audio_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
