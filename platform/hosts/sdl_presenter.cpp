@@ -1,6 +1,7 @@
 #include "platform/hosts/sdl_presenter.h"
 
 #include <algorithm>
+#include <string_view>
 
 namespace pc {
 
@@ -58,6 +59,7 @@ bool SdlPresenter::open(bool fullscreen, std::string& error) {
   SDL_GetRendererInfo(renderer_, &info);
   vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
   targets_ = SDL_RenderTargetSupported(renderer_) == SDL_TRUE;
+  cpu_scaling_ = info.name != nullptr && std::string_view(info.name) == "software";
   max_texture_width_ = info.max_texture_width;
   max_texture_height_ = info.max_texture_height;
   if (fullscreen) SDL_ShowCursor(SDL_DISABLE);
@@ -103,6 +105,8 @@ bool SdlPresenter::ensure_frame_texture(int width, int height) {
 
 void SdlPresenter::frame_changed() {
   if (renderer_ == nullptr || frame_.width <= 0 || frame_.height <= 0) return;
+  scaled_stale_ = true;
+  if (cpu_scaling_) return;  // scaled from frame_ itself when presented
   if (!ensure_frame_texture(frame_.width, frame_.height)) return;
   SDL_UpdateTexture(frame_texture_, nullptr, frame_.pixels.data(),
                     frame_.width * static_cast<int>(sizeof(std::uint32_t)));
@@ -137,7 +141,9 @@ void SdlPresenter::present() {
   SDL_GetRendererOutputSize(renderer_, &output_width, &output_height);
   const SDL_Rect picture = PictureRect({output_width, output_height});
   SDL_Texture* source = frame_texture_;
-  if (frame_texture_ != nullptr && ensure_scaled_texture(picture)) {
+  if (cpu_scaling_) {
+    source = scale_on_cpu(picture);
+  } else if (frame_texture_ != nullptr && ensure_scaled_texture(picture)) {
     if (scaled_stale_) {
       SDL_SetRenderTarget(renderer_, scaled_texture_);
       SDL_RenderCopy(renderer_, frame_texture_, nullptr, nullptr);
@@ -150,6 +156,31 @@ void SdlPresenter::present() {
   SDL_RenderClear(renderer_);
   if (source != nullptr) SDL_RenderCopy(renderer_, source, nullptr, &picture);
   SDL_RenderPresent(renderer_);
+}
+
+SDL_Texture* SdlPresenter::scale_on_cpu(const SDL_Rect& picture) {
+  if (frame_.width <= 0 || picture.w <= 0 || picture.h <= 0) return nullptr;
+  if (scaled_texture_ == nullptr || scaled_width_ != picture.w || scaled_height_ != picture.h) {
+    if (scaled_texture_ != nullptr) SDL_DestroyTexture(scaled_texture_);
+    scaled_texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888,
+                                        SDL_TEXTUREACCESS_STREAMING, picture.w, picture.h);
+    scaled_width_ = scaled_height_ = 0;
+    if (scaled_texture_ == nullptr) return nullptr;
+    scaled_width_ = picture.w;
+    scaled_height_ = picture.h;
+    scaled_stale_ = true;
+  }
+  if (scaled_stale_) {
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(scaled_texture_, nullptr, &pixels, &pitch) != 0) return nullptr;
+    scaler_.scale(frame_.pixels.data(), frame_.width, frame_.height,
+                  static_cast<std::uint32_t*>(pixels), picture.w, picture.h,
+                  pitch / static_cast<int>(sizeof(std::uint32_t)));
+    SDL_UnlockTexture(scaled_texture_);
+    scaled_stale_ = false;
+  }
+  return scaled_texture_;
 }
 
 void SdlPresenter::toggle_fullscreen() {

@@ -14,6 +14,7 @@
 
 #include <string>
 
+#include "platform/hosts/sdl_sharp_scaler.h"
 #include "platform/vga_card.h"
 
 namespace pc {
@@ -55,6 +56,8 @@ class SdlPresenter {
  private:
   bool ensure_frame_texture(int width, int height);
   bool ensure_scaled_texture(const SDL_Rect& picture);
+  // SDL's software renderer: the CPU scales straight into a texture of the picture's size.
+  SDL_Texture* scale_on_cpu(const SDL_Rect& picture);
   void destroy_textures();
 
   SDL_Window* window_ = nullptr;
@@ -66,6 +69,8 @@ class SdlPresenter {
   bool scaled_stale_ = true;  // the enlarged picture does not show the current frame yet
   bool vsync_ = false;
   bool targets_ = false;  // the renderer can draw into textures
+  bool cpu_scaling_ = false;
+  SharpScaler scaler_;
   int max_texture_width_ = 0, max_texture_height_ = 0;
   Frame frame_;
 };
