@@ -186,22 +186,27 @@ class SdlWindow : public ::testing::Test {
     if (!dir_.empty()) fs::remove_all(dir_);
   }
 
-  void Start(std::vector<std::string> arguments = {}) {
+  // `renderer`: SDL's software renderer (the CPU scales), or "" for SDL's choice, which under Xvfb
+  // is OpenGL drawn by Mesa (whose own leaks at exit are not the program's: not checked there).
+  void Start(const std::string& renderer = "software") {
     const pid_t pid = fork();
     if (pid == 0) {
       if (chdir(dir_.c_str()) != 0) _exit(126);
       setenv("DISPLAY", x_.display().c_str(), 1);
       setenv("SDL_AUDIODRIVER", "dummy", 1);
       // Under the sanitizers: X, D-Bus and the GL driver that SDL loads keep memory to the end,
-      // which LeakSanitizer would report as the program's own and abort for. Our code's leaks are
-      // checked by the headless tests.
-      setenv("ASAN_OPTIONS", "detect_leaks=0:abort_on_error=1", 1);
+      // which LeakSanitizer would report as the program's own: those libraries are suppressed,
+      // and with Mesa's GL (which leaves no names to suppress by) leaks are not checked.
+      setenv("LSAN_OPTIONS", "suppressions=" TESSALOOP_SOURCE_DIR "/tests/sdl_lsan.supp", 1);
+      if (renderer.empty()) {
+        const char* asan = getenv("ASAN_OPTIONS");
+        setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":detect_leaks=0").c_str(), 1);
+      } else {
+        setenv("SDL_RENDER_DRIVER", renderer.c_str(), 1);
+      }
       freopen("stdout.txt", "w", stdout);
       freopen("stderr.txt", "w", stderr);
-      std::vector<char*> argv{const_cast<char*>(TESSALOOP_EXECUTABLE)};
-      for (auto& argument : arguments) argv.push_back(argument.data());
-      argv.push_back(nullptr);
-      execv(TESSALOOP_EXECUTABLE, argv.data());
+      execl(TESSALOOP_EXECUTABLE, TESSALOOP_EXECUTABLE, static_cast<char*>(nullptr));
       _exit(127);
     }
     program_ = Child(pid);
@@ -248,10 +253,11 @@ class SdlWindow : public ::testing::Test {
   Xvfb x_;
   fs::path dir_;
   Child program_;
+
+  void ShowsTheTextScreenAndClosesOnTheCloseButton();
 };
 
-TEST_F(SdlWindow, ShowsTheTextScreenAt4To3AndTheCloseButtonEndsTheRun) {
-  Start();
+void SdlWindow::ShowsTheTextScreenAndClosesOnTheCloseButton() {
   const unsigned long window = FindWindow();
   if (window == 0) {
     // Nothing waited for a key: the program ran through and ended by itself.
@@ -320,6 +326,16 @@ TEST_F(SdlWindow, ShowsTheTextScreenAt4To3AndTheCloseButtonEndsTheRun) {
   const auto code = program_.wait(10s);
   ASSERT_TRUE(code) << "the close button did not end the run";
   EXPECT_EQ(*code, 255);
+}
+
+TEST_F(SdlWindow, ShowsTheTextScreenAt4To3AndTheCloseButtonEndsTheRun) {
+  Start("software");
+  ShowsTheTextScreenAndClosesOnTheCloseButton();
+}
+
+TEST_F(SdlWindow, ShowsTheTextScreenWithSdlsOwnRenderer) {
+  Start("");
+  ShowsTheTextScreenAndClosesOnTheCloseButton();
 }
 
 // The show as a user plays it: a card, the intro, song 1, Esc, Q. Screenshots of the window show
@@ -419,6 +435,7 @@ TEST_F(SdlWindow, AMissingDisplayIsReportedWithANonZeroExit) {
     setenv("DISPLAY", ":65000", 1);
     unsetenv("WAYLAND_DISPLAY");
     unsetenv("SDL_VIDEODRIVER");
+    setenv("LSAN_OPTIONS", "suppressions=" TESSALOOP_SOURCE_DIR "/tests/sdl_lsan.supp", 1);
     freopen("stderr.txt", "w", stderr);
     execl(TESSALOOP_EXECUTABLE, TESSALOOP_EXECUTABLE, static_cast<char*>(nullptr));
     _exit(127);
