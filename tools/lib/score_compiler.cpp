@@ -143,7 +143,8 @@ class Compiler {
       if (recipe.name.empty() || !std::islower(static_cast<unsigned char>(recipe.name[0])) ||
           (recipe.name[0] == 'v' && recipe.name.size() > 1 &&
            std::isdigit(static_cast<unsigned char>(recipe.name[1]))))
-        fail(0, "instrument names start with a lower-case letter other than v+digit: " + recipe.name);
+        fail(0,
+             "instrument names start with a lower-case letter other than v+digit: " + recipe.name);
       try {
         module.samples.push_back(instruments::SynthesizeInstrument(recipe));
       } catch (const std::invalid_argument& error) {
@@ -156,7 +157,8 @@ class Compiler {
 
   void channels(gdm::Module& module) {
     for (const auto& recipe : score_.channels) {
-      if (channel_numbers_.contains(recipe.name)) fail(0, "channel " + recipe.name + " given twice");
+      if (channel_numbers_.contains(recipe.name))
+        fail(0, "channel " + recipe.name + " given twice");
       if (!recipe.instrument.empty() && !samples_.contains(recipe.instrument))
         fail(0, "channel " + recipe.name + " plays unknown instrument " + recipe.instrument);
       channel_numbers_[recipe.name] = static_cast<int>(module.channel_pans.size());
