@@ -61,8 +61,9 @@ void VideoInterrupt(Registers& registers);
 
 // ---- Keyboard (BIOS interrupt 16h) ----------------------------------------------------------
 // KeyPressed: a key waits in the BIOS buffer. ReadKey waits for one and returns its character;
-// an extended key gives 0 and then, at the next call, its scan code. Ctrl-Break ends the
-// program with exit code 255 at the next ReadKey or KeyPressed.
+// an extended key gives 0 and then, at the next call, its scan code. Ctrl-Break leaves an entry
+// in the buffer, so KeyPressed answers true, and the ReadKey that takes it ends the program with
+// exit code 255.
 bool KeyPressed();
 char ReadKey();
 char UpCase(char c);
