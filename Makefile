@@ -5,7 +5,8 @@ SUDO   := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
 DEB_PACKAGES := build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev \
   libsdl2-dev libopenmpt-dev openmpt123 libxmp-dev xmp libebur128-dev zlib1g-dev libpng-dev \
-  libgtest-dev libgmock-dev libbenchmark-dev console-data imagemagick xvfb xdotool
+  libgtest-dev libgmock-dev libbenchmark-dev libx11-dev libsamplerate0 console-data imagemagick \
+  xvfb xdotool
 
 .PHONY: deps configure build run test asan clean
 
