@@ -1,6 +1,7 @@
 // The CPU's sharp bilinear scaling: whole pixels inside, at most one blended pixel per edge.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 #include "platform/hosts/sdl_sharp_scaler.h"
@@ -52,6 +53,68 @@ TEST(SdlSharpScaler, OtherSizesBlendOnlyOnePixelPerEdge) {
   // 359 edges, each blending at most one pixel; the rest are whole dots.
   EXPECT_LE(blended, width / 2 - 1);
   EXPECT_GT(out_width - blended, out_width / 2);
+}
+
+TEST(SdlSharpScaler, ChangedBoxHoldsExactlyTheDifferingPixels) {
+  const int width = 9, height = 5;
+  const std::vector<std::uint32_t> before(width * height, kBlue);
+  EXPECT_FALSE(pc::ChangedBox(before.data(), before.data(), width, height));
+  auto after = before;
+  after[1 * width + 6] = kYellow;
+  after[3 * width + 2] = kYellow;
+  EXPECT_EQ(pc::ChangedBox(before.data(), after.data(), width, height),
+            (pc::PixelBox{2, 1, 5, 3}));
+  after = before;
+  after.back() = kYellow;
+  EXPECT_EQ(pc::ChangedBox(before.data(), after.data(), width, height),
+            (pc::PixelBox{width - 1, height - 1, 1, 1}));
+}
+
+// Scaling only what changed gives the same pixels as scaling the whole new picture, at sizes
+// that enlarge by whole multiples, blend, and shrink.
+TEST(SdlSharpScaler, ScalingTheChangedBoxMatchesScalingEverything) {
+  struct Case {
+    int width, height, out_width, out_height;
+  };
+  const Case cases[] = {{720, 400, 640, 480}, {320, 200, 640, 480}, {720, 400, 1280, 960},
+                        {320, 200, 517, 388}, {720, 400, 333, 250}};
+  std::mt19937 random(7);
+  const auto colour = [&] { return random() % 4 == 0 ? kYellow : random() & 0xFFFFFF; };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " to " << c.out_width << "x"
+                                    << c.out_height);
+    std::vector<std::uint32_t> picture(static_cast<std::size_t>(c.width * c.height));
+    for (auto& pixel : picture) pixel = colour();
+    const int pitch = c.out_width + 3;
+    std::vector<std::uint32_t> out(static_cast<std::size_t>(pitch * c.out_height));
+    pc::SharpScaler scaler;
+    scaler.scale(picture.data(), c.width, c.height, out.data(), c.out_width, c.out_height, pitch);
+    for (int step = 0; step < 12; ++step) {
+      auto next = picture;
+      // A cell, a pixel at an edge or corner, or a band of rows.
+      const int w = step % 3 == 2 ? c.width : 1 + static_cast<int>(random() % 9);
+      const int h = 1 + static_cast<int>(random() % 16);
+      const int x = step % 4 == 1 ? c.width - w : static_cast<int>(random() % (c.width - w + 1));
+      const int y = step % 4 == 3 ? 0 : static_cast<int>(random() % (c.height - h + 1));
+      for (int row = y; row < y + h; ++row) {
+        for (int column = x; column < x + w; ++column) next[row * c.width + column] = colour();
+      }
+      const auto changed = pc::ChangedBox(picture.data(), next.data(), c.width, c.height);
+      ASSERT_TRUE(changed);
+      const pc::PixelBox written = scaler.scale(next.data(), c.width, c.height, out.data(),
+                                                c.out_width, c.out_height, pitch, changed);
+      EXPECT_LT(written.width * written.height, c.out_width * c.out_height / 2 + c.out_width * 3)
+          << "step " << step;
+      const auto whole = Scale(next, c.width, c.height, c.out_width, c.out_height);
+      for (int row = 0; row < c.out_height; ++row) {
+        for (int column = 0; column < c.out_width; ++column) {
+          ASSERT_EQ(out[row * pitch + column], whole[row * c.out_width + column])
+              << "step " << step << " at " << column << "," << row;
+        }
+      }
+      picture = next;
+    }
+  }
 }
 
 }  // namespace

@@ -46,33 +46,80 @@ std::vector<SharpScaler::Tap> SharpScaler::Taps(int source, int target) {
   return taps;
 }
 
-void SharpScaler::scale(const std::uint32_t* in, int width, int height, std::uint32_t* out,
-                        int out_width, int out_height, int out_pitch_pixels) {
-  if (width != width_ || out_width != out_width_) columns_ = Taps(width, out_width);
-  if (height != height_ || out_height != out_height_) rows_ = Taps(height, out_height);
-  width_ = width, height_ = height, out_width_ = out_width, out_height_ = out_height;
-  // Across first, once per source row; then down, mostly whole rows copied.
-  across_.resize(static_cast<std::size_t>(height) * static_cast<std::size_t>(out_width));
-  for (int y = 0; y < height; ++y) {
-    const std::uint32_t* source = in + static_cast<std::ptrdiff_t>(y) * width;
+std::pair<int, int> SharpScaler::Reach(const std::vector<Tap>& taps, int begin, int end) {
+  // Both taps grow with the output index.
+  const auto first = std::partition_point(taps.begin(), taps.end(),
+                                          [begin](const Tap& tap) { return tap.second < begin; });
+  const auto last = std::partition_point(first, taps.end(),
+                                         [end](const Tap& tap) { return tap.first < end; });
+  return {static_cast<int>(first - taps.begin()), static_cast<int>(last - taps.begin())};
+}
+
+std::optional<PixelBox> ChangedBox(const std::uint32_t* before, const std::uint32_t* after,
+                                   int width, int height) {
+  const auto row = [width](const std::uint32_t* picture, int y) {
+    return picture + static_cast<std::ptrdiff_t>(y) * width;
+  };
+  const auto same_row = [&](int y) { return std::equal(row(before, y), row(before, y) + width,
+                                                       row(after, y)); };
+  int top = 0;
+  while (top < height && same_row(top)) ++top;
+  if (top == height) return std::nullopt;
+  int bottom = height;
+  while (same_row(bottom - 1)) --bottom;
+  int left = width, right = 0;
+  for (int y = top; y < bottom; ++y) {
+    const std::uint32_t* a = row(before, y);
+    const std::uint32_t* b = row(after, y);
+    int x = 0;
+    while (x < left && a[x] == b[x]) ++x;
+    left = std::min(left, x);
+    x = width;
+    while (x > right && a[x - 1] == b[x - 1]) --x;
+    right = std::max(right, x);
+  }
+  return PixelBox{left, top, right - left, bottom - top};
+}
+
+PixelBox SharpScaler::scale(const std::uint32_t* in, int width, int height, std::uint32_t* out,
+                            int out_width, int out_height, int out_pitch_pixels,
+                            std::optional<PixelBox> changed) {
+  const bool same_sizes = width == width_ && height == height_ && out_width == out_width_ &&
+                          out_height == out_height_;
+  if (!same_sizes) {
+    // What was scaled before says nothing about a picture of other sizes.
+    changed.reset();
+    if (width != width_ || out_width != out_width_) columns_ = Taps(width, out_width);
+    if (height != height_ || out_height != out_height_) rows_ = Taps(height, out_height);
+    width_ = width, height_ = height, out_width_ = out_width, out_height_ = out_height;
+    across_.resize(static_cast<std::size_t>(height) * static_cast<std::size_t>(out_width));
+  }
+  const PixelBox source = changed.value_or(PixelBox{0, 0, width, height});
+  const auto [x_begin, x_end] = Reach(columns_, source.x, source.x + source.width);
+  const auto [y_begin, y_end] = Reach(rows_, source.y, source.y + source.height);
+  // Across first, once per source row; then down, mostly whole rows copied. Outside the reach of
+  // the changed box both hold what they held for the last picture.
+  for (int y = source.y; y < source.y + source.height; ++y) {
+    const std::uint32_t* pixels = in + static_cast<std::ptrdiff_t>(y) * width;
     std::uint32_t* line =
         &across_[static_cast<std::size_t>(y) * static_cast<std::size_t>(out_width)];
-    for (int x = 0; x < out_width; ++x) {
+    for (int x = x_begin; x < x_end; ++x) {
       const Tap& column = columns_[static_cast<std::size_t>(x)];
-      line[x] = Blend(source[column.first], source[column.second], column.weight);
+      line[x] = Blend(pixels[column.first], pixels[column.second], column.weight);
     }
   }
-  for (int y = 0; y < out_height; ++y) {
+  for (int y = y_begin; y < y_end; ++y) {
     const Tap& row = rows_[static_cast<std::size_t>(y)];
     const std::uint32_t* top = &across_[static_cast<std::size_t>(row.first) * out_width];
     const std::uint32_t* bottom = &across_[static_cast<std::size_t>(row.second) * out_width];
     std::uint32_t* line = out + static_cast<std::ptrdiff_t>(y) * out_pitch_pixels;
     if (row.weight == 0) {
-      std::copy(top, top + out_width, line);
+      std::copy(top + x_begin, top + x_end, line + x_begin);
     } else {
-      for (int x = 0; x < out_width; ++x) line[x] = Blend(top[x], bottom[x], row.weight);
+      for (int x = x_begin; x < x_end; ++x) line[x] = Blend(top[x], bottom[x], row.weight);
     }
   }
+  return {x_begin, y_begin, x_end - x_begin, y_end - y_begin};
 }
 
 }  // namespace pc

@@ -6,15 +6,32 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace pc {
 
+// A rectangle of pixels.
+struct PixelBox {
+  int x = 0, y = 0, width = 0, height = 0;
+  bool operator==(const PixelBox&) const = default;
+};
+
+// The smallest box holding every pixel in which two `width` x `height` pictures differ; nothing
+// when they are the same.
+std::optional<PixelBox> ChangedBox(const std::uint32_t* before, const std::uint32_t* after,
+                                   int width, int height);
+
 class SharpScaler {
  public:
-  // Scales a `width` x `height` picture of 0xRRGGBB pixels to `out_width` x `out_height`.
-  void scale(const std::uint32_t* in, int width, int height, std::uint32_t* out, int out_width,
-             int out_height, int out_pitch_pixels);
+  // Scales a `width` x `height` picture of 0xRRGGBB pixels to `out_width` x `out_height`, and
+  // returns the box of `out` it wrote. With `changed`, the box in which the picture differs from
+  // the one this scaler scaled last into the same `out` at the same sizes, only the output pixels
+  // that box reaches are written: a blinking cursor costs a few cells, not a frame.
+  PixelBox scale(const std::uint32_t* in, int width, int height, std::uint32_t* out, int out_width,
+                 int out_height, int out_pitch_pixels,
+                 std::optional<PixelBox> changed = std::nullopt);
 
  private:
   struct Tap {
@@ -23,6 +40,8 @@ class SharpScaler {
     std::uint32_t weight = 0;  // of the neighbour, 0 to 256
   };
   static std::vector<Tap> Taps(int source, int target);
+  // The output indices [first, last) whose taps reach source indices [begin, end).
+  static std::pair<int, int> Reach(const std::vector<Tap>& taps, int begin, int end);
 
   int width_ = 0, height_ = 0, out_width_ = 0, out_height_ = 0;
   std::vector<Tap> columns_, rows_;
