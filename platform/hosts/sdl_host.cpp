@@ -149,6 +149,7 @@ void SdlHost::handle(const SDL_Event& event, Machine& machine) {
       if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) keys_.release_all(key_events_);
       if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
           event.window.event == SDL_WINDOWEVENT_EXPOSED) {
+        presenter_.invalidate();
         redraw_ = true;
       }
       return;
@@ -163,6 +164,7 @@ void SdlHost::handle(const SDL_Event& event, Machine& machine) {
   switch (keys_.take(event, key_events_)) {
     case HostCommand::toggle_fullscreen:
       presenter_.toggle_fullscreen();
+      presenter_.invalidate();
       redraw_ = true;
       break;
     case HostCommand::screenshot:

@@ -9,6 +9,13 @@ namespace {
 
 constexpr const char* kTitle = "Tessaloop Music Disk";
 
+PixelBox Union(const PixelBox& a, const PixelBox& b) {
+  const int left = std::min(a.x, b.x), top = std::min(a.y, b.y);
+  const int right = std::max(a.x + a.width, b.x + b.width);
+  const int bottom = std::max(a.y + a.height, b.y + b.height);
+  return {left, top, right - left, bottom - top};
+}
+
 }  // namespace
 
 WindowSize DefaultWindowSize(WindowSize usable) {
@@ -83,6 +90,7 @@ void SdlPresenter::destroy_textures() {
   frame_texture_ = scaled_texture_ = nullptr;
   frame_width_ = frame_height_ = scaled_width_ = scaled_height_ = 0;
   scaled_stale_ = true;
+  whole_ = true;
 }
 
 void SdlPresenter::textures_lost() {
@@ -106,7 +114,10 @@ bool SdlPresenter::ensure_frame_texture(int width, int height) {
 void SdlPresenter::frame_changed() {
   if (renderer_ == nullptr || frame_.width <= 0 || frame_.height <= 0) return;
   scaled_stale_ = true;
-  if (cpu_scaling_) return;  // scaled from frame_ itself when presented
+  if (cpu_scaling_) {  // scaled from frame_ itself when presented
+    note_cpu_change();
+    return;
+  }
   if (!ensure_frame_texture(frame_.width, frame_.height)) return;
   SDL_UpdateTexture(frame_texture_, nullptr, frame_.pixels.data(),
                     frame_.width * static_cast<int>(sizeof(std::uint32_t)));
@@ -140,10 +151,12 @@ void SdlPresenter::present() {
   int output_width = 0, output_height = 0;
   SDL_GetRendererOutputSize(renderer_, &output_width, &output_height);
   const SDL_Rect picture = PictureRect({output_width, output_height});
-  SDL_Texture* source = frame_texture_;
   if (cpu_scaling_) {
-    source = scale_on_cpu(picture);
-  } else if (frame_texture_ != nullptr && ensure_scaled_texture(picture)) {
+    present_on_cpu(picture, {output_width, output_height});
+    return;
+  }
+  SDL_Texture* source = frame_texture_;
+  if (frame_texture_ != nullptr && ensure_scaled_texture(picture)) {
     if (scaled_stale_) {
       SDL_SetRenderTarget(renderer_, scaled_texture_);
       SDL_RenderCopy(renderer_, frame_texture_, nullptr, nullptr);
@@ -158,7 +171,26 @@ void SdlPresenter::present() {
   SDL_RenderPresent(renderer_);
 }
 
-SDL_Texture* SdlPresenter::scale_on_cpu(const SDL_Rect& picture) {
+void SdlPresenter::note_cpu_change() {
+  const int width = frame_.width, height = frame_.height;
+  if (width != shown_width_ || height != shown_height_) {
+    shown_ = frame_.pixels;
+    shown_width_ = width, shown_height_ = height;
+    unscaled_ = PixelBox{0, 0, width, height};
+    return;
+  }
+  const auto changed = ChangedBox(shown_.data(), frame_.pixels.data(), width, height);
+  if (!changed) return;
+  for (int y = changed->y; y < changed->y + changed->height; ++y) {
+    const std::size_t row = static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+    const auto from = frame_.pixels.begin() + static_cast<std::ptrdiff_t>(row + changed->x);
+    std::copy(from, from + changed->width,
+              shown_.begin() + static_cast<std::ptrdiff_t>(row + changed->x));
+  }
+  unscaled_ = unscaled_ ? Union(*unscaled_, *changed) : *changed;
+}
+
+SDL_Texture* SdlPresenter::scale_on_cpu(const SDL_Rect& picture, std::optional<SDL_Rect>& drawn) {
   if (frame_.width <= 0 || picture.w <= 0 || picture.h <= 0) return nullptr;
   if (scaled_texture_ == nullptr || scaled_width_ != picture.w || scaled_height_ != picture.h) {
     if (scaled_texture_ != nullptr) SDL_DestroyTexture(scaled_texture_);
@@ -168,19 +200,48 @@ SDL_Texture* SdlPresenter::scale_on_cpu(const SDL_Rect& picture) {
     if (scaled_texture_ == nullptr) return nullptr;
     scaled_width_ = picture.w;
     scaled_height_ = picture.h;
-    scaled_stale_ = true;
+    scaled_pixels_.assign(static_cast<std::size_t>(picture.w) * static_cast<std::size_t>(picture.h),
+                          0);
+    unscaled_ = PixelBox{0, 0, shown_width_, shown_height_};
+    whole_ = true;
   }
-  if (scaled_stale_) {
-    void* pixels = nullptr;
-    int pitch = 0;
-    if (SDL_LockTexture(scaled_texture_, nullptr, &pixels, &pitch) != 0) return nullptr;
-    scaler_.scale(frame_.pixels.data(), frame_.width, frame_.height,
-                  static_cast<std::uint32_t*>(pixels), picture.w, picture.h,
-                  pitch / static_cast<int>(sizeof(std::uint32_t)));
-    SDL_UnlockTexture(scaled_texture_);
-    scaled_stale_ = false;
+  if (unscaled_) {
+    // Whole when the sizes changed: the scaler knows.
+    const PixelBox written =
+        scaler_.scale(frame_.pixels.data(), frame_.width, frame_.height, scaled_pixels_.data(),
+                      picture.w, picture.h, picture.w, unscaled_);
+    unscaled_.reset();
+    if (written.width > 0 && written.height > 0) {
+      const SDL_Rect box{written.x, written.y, written.width, written.height};
+      const std::size_t first = static_cast<std::size_t>(box.y) * picture.w + box.x;
+      SDL_UpdateTexture(scaled_texture_, &box, &scaled_pixels_[first],
+                        picture.w * static_cast<int>(sizeof(std::uint32_t)));
+      drawn = SDL_Rect{picture.x + box.x, picture.y + box.y, box.w, box.h};
+    }
   }
   return scaled_texture_;
+}
+
+void SdlPresenter::present_on_cpu(const SDL_Rect& picture, WindowSize output) {
+  std::optional<SDL_Rect> drawn;
+  SDL_Texture* source = scale_on_cpu(picture, drawn);
+  if (whole_ || output != drawn_output_ || source == nullptr) {
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    if (source != nullptr) SDL_RenderCopy(renderer_, source, nullptr, &picture);
+    SDL_RenderPresent(renderer_);
+    whole_ = source == nullptr;
+    drawn_output_ = output;
+    return;
+  }
+  if (!drawn) return;  // the window already shows this picture
+  // The software renderer draws into the window's surface, which keeps the rest of the last
+  // picture: only the changed box is drawn and sent to the display.
+  SDL_RenderSetClipRect(renderer_, &*drawn);
+  SDL_RenderCopy(renderer_, source, nullptr, &picture);
+  SDL_RenderSetClipRect(renderer_, nullptr);
+  SDL_RenderFlush(renderer_);
+  SDL_UpdateWindowSurfaceRects(window_, &*drawn, 1);
 }
 
 void SdlPresenter::toggle_fullscreen() {

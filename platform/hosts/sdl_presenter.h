@@ -12,7 +12,9 @@
 
 #include <SDL.h>
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/hosts/sdl_sharp_scaler.h"
 #include "platform/vga_card.h"
@@ -51,13 +53,18 @@ class SdlPresenter {
   void toggle_fullscreen();
   // The renderer lost its textures (SDL_RENDER_TARGETS_RESET, SDL_RENDER_DEVICE_RESET).
   void textures_lost();
+  // The window's contents may be gone (exposed, resized): the next present draws all of it.
+  void invalidate() { whole_ = true; }
   bool vsync() const { return vsync_; }
 
  private:
   bool ensure_frame_texture(int width, int height);
   bool ensure_scaled_texture(const SDL_Rect& picture);
-  // SDL's software renderer: the CPU scales straight into a texture of the picture's size.
-  SDL_Texture* scale_on_cpu(const SDL_Rect& picture);
+  // SDL's software renderer: the CPU scales into a texture of the picture's size, only where the
+  // frame changed; `drawn` gets the window's box that changed with it, if any.
+  SDL_Texture* scale_on_cpu(const SDL_Rect& picture, std::optional<SDL_Rect>& drawn);
+  void note_cpu_change();
+  void present_on_cpu(const SDL_Rect& picture, WindowSize output);
   void destroy_textures();
 
   SDL_Window* window_ = nullptr;
@@ -71,6 +78,13 @@ class SdlPresenter {
   bool targets_ = false;  // the renderer can draw into textures
   bool cpu_scaling_ = false;
   SharpScaler scaler_;
+  // Software renderer: the frame as last noted, the box of it not yet scaled, the scaled picture.
+  std::vector<std::uint32_t> shown_;
+  int shown_width_ = 0, shown_height_ = 0;
+  std::optional<PixelBox> unscaled_;
+  std::vector<std::uint32_t> scaled_pixels_;
+  bool whole_ = true;  // the window's surface may not hold the last picture drawn
+  WindowSize drawn_output_;
   int max_texture_width_ = 0, max_texture_height_ = 0;
   Frame frame_;
 };
