@@ -55,6 +55,33 @@ TEST(SdlSharpScaler, OtherSizesBlendOnlyOnePixelPerEdge) {
   EXPECT_GT(out_width - blended, out_width / 2);
 }
 
+// The pixels of the straightforward per-pixel scaler that the faster one replaced, as 64-bit
+// FNV-1a fingerprints, for a picture of random colours with runs of one colour.
+TEST(SdlSharpScaler, GivesThePixelsOfThePlainPerPixelScaler) {
+  struct Case {
+    int width, height, out_width, out_height;
+    std::uint64_t fingerprint;
+  };
+  const Case cases[] = {{320, 200, 640, 480, 0xac2202736b8ef741ULL},
+                        {720, 400, 640, 480, 0xcb1c2431bb83a1e1ULL},
+                        {720, 400, 1280, 960, 0x6999383db6616c52ULL},
+                        {320, 200, 517, 388, 0xc67deb9df1c65356ULL},
+                        {720, 400, 333, 250, 0xd40368e555b3af83ULL}};
+  for (const Case& c : cases) {
+    std::mt19937 random(11);
+    std::vector<std::uint32_t> picture(static_cast<std::size_t>(c.width * c.height));
+    for (auto& pixel : picture) pixel = random() % 3 == 0 ? kYellow : random() & 0xFFFFFF;
+    std::uint64_t fingerprint = 14695981039346656037ULL;
+    for (std::uint32_t pixel : Scale(picture, c.width, c.height, c.out_width, c.out_height)) {
+      for (int byte = 0; byte < 4; ++byte) {
+        fingerprint = (fingerprint ^ ((pixel >> (8 * byte)) & 0xFF)) * 1099511628211ULL;
+      }
+    }
+    EXPECT_EQ(fingerprint, c.fingerprint)
+        << c.width << "x" << c.height << " to " << c.out_width << "x" << c.out_height;
+  }
+}
+
 TEST(SdlSharpScaler, ChangedBoxHoldsExactlyTheDifferingPixels) {
   const int width = 9, height = 5;
   const std::vector<std::uint32_t> before(width * height, kBlue);
@@ -62,8 +89,7 @@ TEST(SdlSharpScaler, ChangedBoxHoldsExactlyTheDifferingPixels) {
   auto after = before;
   after[1 * width + 6] = kYellow;
   after[3 * width + 2] = kYellow;
-  EXPECT_EQ(pc::ChangedBox(before.data(), after.data(), width, height),
-            (pc::PixelBox{2, 1, 5, 3}));
+  EXPECT_EQ(pc::ChangedBox(before.data(), after.data(), width, height), (pc::PixelBox{2, 1, 5, 3}));
   after = before;
   after.back() = kYellow;
   EXPECT_EQ(pc::ChangedBox(before.data(), after.data(), width, height),
@@ -76,13 +102,16 @@ TEST(SdlSharpScaler, ScalingTheChangedBoxMatchesScalingEverything) {
   struct Case {
     int width, height, out_width, out_height;
   };
-  const Case cases[] = {{720, 400, 640, 480}, {320, 200, 640, 480}, {720, 400, 1280, 960},
-                        {320, 200, 517, 388}, {720, 400, 333, 250}};
+  const Case cases[] = {{720, 400, 640, 480},
+                        {320, 200, 640, 480},
+                        {720, 400, 1280, 960},
+                        {320, 200, 517, 388},
+                        {720, 400, 333, 250}};
   std::mt19937 random(7);
   const auto colour = [&] { return random() % 4 == 0 ? kYellow : random() & 0xFFFFFF; };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " to " << c.out_width << "x"
-                                    << c.out_height);
+    SCOPED_TRACE(testing::Message()
+                 << c.width << "x" << c.height << " to " << c.out_width << "x" << c.out_height);
     std::vector<std::uint32_t> picture(static_cast<std::size_t>(c.width * c.height));
     for (auto& pixel : picture) pixel = colour();
     const int pitch = c.out_width + 3;

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "platform/hosts/sdl_presenter.h"
 
 namespace pc {
@@ -14,6 +18,31 @@ std::uint32_t Blend(std::uint32_t a, std::uint32_t b, std::uint32_t weight) {
   const std::uint32_t rb = ((a & 0xFF00FF) * (256 - weight) + (b & 0xFF00FF) * weight) >> 8;
   const std::uint32_t g = ((a & 0x00FF00) * (256 - weight) + (b & 0x00FF00) * weight) >> 8;
   return (rb & 0xFF00FF) | (g & 0x00FF00);
+}
+
+// line[x] = Blend(top[x], bottom[x], weight) for x < count; four pixels at a time where the CPU
+// can, each channel's sum fitting in 16 bits (at most 255 * 256), so the result is the same.
+void BlendRow(const std::uint32_t* top, const std::uint32_t* bottom, std::uint32_t* line, int count,
+              std::uint32_t weight) {
+  int x = 0;
+#ifdef __SSE2__
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i keep = _mm_set1_epi16(static_cast<short>(256 - weight));
+  const __m128i take = _mm_set1_epi16(static_cast<short>(weight));
+  const __m128i colour = _mm_set1_epi32(0x00FFFFFF);
+  const auto half = [&](__m128i a, __m128i b) {
+    return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(a, keep), _mm_mullo_epi16(b, take)), 8);
+  };
+  for (; x + 4 <= count; x += 4) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(top + x));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom + x));
+    const __m128i low = half(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero));
+    const __m128i high = half(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(line + x),
+                     _mm_and_si128(_mm_packus_epi16(low, high), colour));
+  }
+#endif
+  for (; x < count; ++x) line[x] = Blend(top[x], bottom[x], weight);
 }
 
 }  // namespace
@@ -50,8 +79,8 @@ std::pair<int, int> SharpScaler::Reach(const std::vector<Tap>& taps, int begin, 
   // Both taps grow with the output index.
   const auto first = std::partition_point(taps.begin(), taps.end(),
                                           [begin](const Tap& tap) { return tap.second < begin; });
-  const auto last = std::partition_point(first, taps.end(),
-                                         [end](const Tap& tap) { return tap.first < end; });
+  const auto last =
+      std::partition_point(first, taps.end(), [end](const Tap& tap) { return tap.first < end; });
   return {static_cast<int>(first - taps.begin()), static_cast<int>(last - taps.begin())};
 }
 
@@ -60,8 +89,9 @@ std::optional<PixelBox> ChangedBox(const std::uint32_t* before, const std::uint3
   const auto row = [width](const std::uint32_t* picture, int y) {
     return picture + static_cast<std::ptrdiff_t>(y) * width;
   };
-  const auto same_row = [&](int y) { return std::equal(row(before, y), row(before, y) + width,
-                                                       row(after, y)); };
+  const auto same_row = [&](int y) {
+    return std::equal(row(before, y), row(before, y) + width, row(after, y));
+  };
   int top = 0;
   while (top < height && same_row(top)) ++top;
   if (top == height) return std::nullopt;
@@ -84,8 +114,8 @@ std::optional<PixelBox> ChangedBox(const std::uint32_t* before, const std::uint3
 PixelBox SharpScaler::scale(const std::uint32_t* in, int width, int height, std::uint32_t* out,
                             int out_width, int out_height, int out_pitch_pixels,
                             std::optional<PixelBox> changed) {
-  const bool same_sizes = width == width_ && height == height_ && out_width == out_width_ &&
-                          out_height == out_height_;
+  const bool same_sizes =
+      width == width_ && height == height_ && out_width == out_width_ && out_height == out_height_;
   if (!same_sizes) {
     // What was scaled before says nothing about a picture of other sizes.
     changed.reset();
@@ -105,7 +135,8 @@ PixelBox SharpScaler::scale(const std::uint32_t* in, int width, int height, std:
         &across_[static_cast<std::size_t>(y) * static_cast<std::size_t>(out_width)];
     for (int x = x_begin; x < x_end; ++x) {
       const Tap& column = columns_[static_cast<std::size_t>(x)];
-      line[x] = Blend(pixels[column.first], pixels[column.second], column.weight);
+      const std::uint32_t a = pixels[column.first];
+      line[x] = column.weight == 0 ? a : Blend(a, pixels[column.second], column.weight);
     }
   }
   for (int y = y_begin; y < y_end; ++y) {
@@ -116,7 +147,7 @@ PixelBox SharpScaler::scale(const std::uint32_t* in, int width, int height, std:
     if (row.weight == 0) {
       std::copy(top + x_begin, top + x_end, line + x_begin);
     } else {
-      for (int x = x_begin; x < x_end; ++x) line[x] = Blend(top[x], bottom[x], row.weight);
+      BlendRow(top + x_begin, bottom + x_begin, line + x_begin, x_end - x_begin, row.weight);
     }
   }
   return {x_begin, y_begin, x_end - x_begin, y_end - y_begin};
