@@ -46,13 +46,7 @@ TEST_P(DemoSong, BothLoadersAgreeAndThePanningMapCountsTheChannelsUsed) {
   const auto xmp = test_support::ViewWithXmp(file);
   ASSERT_TRUE(openmpt.loaded);
   ASSERT_TRUE(xmp.loaded);
-  EXPECT_EQ(openmpt.channels, xmp.channels);
-  EXPECT_EQ(openmpt.orders, xmp.orders);
-  EXPECT_EQ(openmpt.patterns, xmp.patterns);
-  EXPECT_EQ(openmpt.samples, xmp.samples);
-  EXPECT_EQ(openmpt.sample_names, xmp.sample_names);
-  EXPECT_EQ(openmpt.notes, xmp.notes);
-  EXPECT_EQ(openmpt.instruments, xmp.instruments);
+  test_support::ExpectLoadersAgree(openmpt, xmp);
 
   // The player counts the bytes of the panning map that are not 255; libxmp counts the
   // channels that the patterns use.

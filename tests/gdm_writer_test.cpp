@@ -66,13 +66,7 @@ TEST(GdmWriter, BothLoadersReadTheSameModule) {
   EXPECT_EQ(openmpt.patterns, 2);
   EXPECT_EQ(openmpt.samples, 2);
   EXPECT_EQ(openmpt.sample_names, (std::vector<std::string>{"tone", "click"}));
-  EXPECT_EQ(xmp.channels, openmpt.channels);
-  EXPECT_EQ(xmp.orders, openmpt.orders);
-  EXPECT_EQ(xmp.patterns, openmpt.patterns);
-  EXPECT_EQ(xmp.samples, openmpt.samples);
-  EXPECT_EQ(xmp.sample_names, openmpt.sample_names);
-  EXPECT_EQ(xmp.notes, openmpt.notes);
-  EXPECT_EQ(xmp.instruments, openmpt.instruments);
+  test_support::ExpectLoadersAgree(openmpt, xmp);
   // C-4 is note 61 counting from C-0 = 13 in both loaders' numbering; row 0, channel 0.
   EXPECT_EQ(openmpt.notes[0], 61);
   EXPECT_EQ(openmpt.notes[2], 61 + 12 + 7);

@@ -1,5 +1,7 @@
 #include "tests/module_loaders.h"
 
+#include <gtest/gtest.h>
+
 #include <libopenmpt/libopenmpt.h>
 #include <xmp.h>
 
@@ -83,6 +85,16 @@ ModuleView ViewWithXmp(const std::vector<std::uint8_t>& file) {
 std::vector<std::uint8_t> ReadFileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void ExpectLoadersAgree(const ModuleView& openmpt, const ModuleView& xmp) {
+  EXPECT_EQ(xmp.channels, openmpt.channels);
+  EXPECT_EQ(xmp.orders, openmpt.orders);
+  EXPECT_EQ(xmp.patterns, openmpt.patterns);
+  EXPECT_EQ(xmp.samples, openmpt.samples);
+  EXPECT_EQ(xmp.sample_names, openmpt.sample_names);
+  EXPECT_EQ(xmp.notes, openmpt.notes);
+  EXPECT_EQ(xmp.instruments, openmpt.instruments);
 }
 
 }  // namespace test_support

@@ -24,6 +24,9 @@ struct ModuleView {
 ModuleView ViewWithOpenmpt(const std::vector<std::uint8_t>& file);
 ModuleView ViewWithXmp(const std::vector<std::uint8_t>& file);
 
+// Both loaders report the same channels, orders, patterns, samples and cells.
+void ExpectLoadersAgree(const ModuleView& openmpt, const ModuleView& xmp);
+
 // Reads a whole file into memory; empty when it cannot be read.
 std::vector<std::uint8_t> ReadFileBytes(const std::string& path);
 
