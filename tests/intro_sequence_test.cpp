@@ -20,16 +20,21 @@ void IntroAfterSetup() {
   IntroSequence();
 }
 
+// The three intro pictures, the title (tessa01.dat) from seed 3.
+void WriteIntroPictures(const TempDisk& disk) {
+  int seed = 1;
+  for (const char* name : {"qv.dat", "pres.dat", "tessa01.dat"}) {
+    disk.write_picture(name, fixture::TestPicture(seed++));
+  }
+}
+
 constexpr double frame = 1.0 / 70.086;
 // The standing times, three fade-ins and a fade-out of 64 frames, 25 + 30 blur frames.
 constexpr double paced = 14.0 + (3 * 64 + 64 + 55) * frame;
 
 TEST(IntroSequence, TakesItsWaitsAndFramesAndLeavesKeysQueued) {
   TempDisk disk;
-  int seed = 1;
-  for (const char* name : {"qv.dat", "pres.dat", "tessa01.dat"}) {
-    disk.write_picture(name, fixture::TestPicture(seed++));
-  }
+  WriteIntroPictures(disk);
   KeyScript keys;
   keys.press(1.0, 0x1E, 'a').press(12.0, 0x30, 'b');
   const auto run = RunStage(disk, IntroAfterSetup, keys);
@@ -50,10 +55,7 @@ TEST(IntroSequence, TakesItsWaitsAndFramesAndLeavesKeysQueued) {
 
 TEST(IntroSequence, WithoutPicturesStaysBlackForAsLong) {
   TempDisk with_pictures;
-  int seed = 1;
-  for (const char* name : {"qv.dat", "pres.dat", "tessa01.dat"}) {
-    with_pictures.write_picture(name, fixture::TestPicture(seed++));
-  }
+  WriteIntroPictures(with_pictures);
   TempDisk empty;
   struct Black : pc::RetraceObserver {
     void on_retrace(std::uint64_t, const pc::VgaCard& card) override {
