@@ -17,22 +17,28 @@ pc::Frame FrameOf(std::uint32_t colour, std::uint64_t serial) {
   return frame;
 }
 
-TEST(SdlFrameMailbox, WakesTheHostOncePerNewPictureUntilAcknowledged) {
+TEST(SdlFrameMailbox, WakesTheHostOncePerRequestAndOnlyForANewPicture) {
   int wakes = 0;
   pc::WakingFrameMailbox mailbox([&] { ++wakes; });
   mailbox.on_frame(FrameOf(1, 1));
   mailbox.on_frame(FrameOf(1, 1));  // the same picture again
-  mailbox.on_frame(FrameOf(2, 2));  // new, but the host has not looked yet
+  mailbox.on_frame(FrameOf(2, 2));  // new, but the host has not asked again
   EXPECT_EQ(wakes, 1);
-  mailbox.acknowledge();
   pc::Frame shown;
   ASSERT_TRUE(mailbox.take_newer(shown));
   EXPECT_EQ(shown.serial, 2u);
   EXPECT_FALSE(mailbox.take_newer(shown));
+  mailbox.want_wake(true);
   mailbox.on_frame(FrameOf(2, 2));
   EXPECT_EQ(wakes, 1);
   mailbox.on_frame(FrameOf(3, 3));
   EXPECT_EQ(wakes, 2);
+  // A host that wakes by itself while frames keep coming takes back its request.
+  mailbox.want_wake(true);
+  mailbox.want_wake(false);
+  mailbox.on_frame(FrameOf(4, 4));
+  EXPECT_EQ(wakes, 2);
+  EXPECT_LE(mailbox.posted(), std::chrono::steady_clock::now());
 }
 
 // Run under ThreadSanitizer too: frames cross threads while both sides work.
@@ -47,7 +53,7 @@ TEST(SdlFrameMailbox, FramesCrossThreadsWholeAndInOrder) {
   pc::Frame shown;
   std::uint64_t last = 0;
   while (last < frames) {
-    mailbox.acknowledge();
+    mailbox.want_wake(true);
     if (!mailbox.take_newer(shown)) {
       std::this_thread::yield();
       continue;

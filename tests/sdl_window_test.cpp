@@ -69,6 +69,11 @@ class Child {
     return WEXITSTATUS(status);
   }
   bool ended() { return !running(); }
+  // Asks the child to end (SIGTERM) and waits up to `limit` for it.
+  void terminate(std::chrono::milliseconds limit) {
+    if (running()) kill(pid_, SIGTERM);
+    wait(limit);
+  }
 
  private:
   void end() {
@@ -109,6 +114,9 @@ class Xvfb {
     close(fds[0]);
     if (!number.empty()) display_ = ":" + number;
   }
+  // Killed, a server would leave its lock file behind, and two servers starting at once could
+  // then both take over that display number.
+  ~Xvfb() { server_.terminate(5s); }
   const std::string& display() const { return display_; }
 
  private:

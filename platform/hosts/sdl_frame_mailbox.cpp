@@ -6,7 +6,11 @@ void WakingFrameMailbox::on_frame(const Frame& frame) {
   const std::uint64_t before = serial();
   FrameMailbox::on_frame(frame);
   if (serial() == before) return;  // a still picture wakes nobody
-  if (!wake_pending_.exchange(true, std::memory_order_acq_rel) && wake_) wake_();
+  posted_.store(std::chrono::steady_clock::now().time_since_epoch().count(),
+                std::memory_order_release);
+  // One wake-up per request: a host that is busy (a present waiting for vsync) finds one, not a
+  // queue of them.
+  if (wanted_.exchange(false, std::memory_order_acq_rel) && wake_) wake_();
 }
 
 }  // namespace pc

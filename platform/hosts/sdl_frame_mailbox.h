@@ -1,10 +1,12 @@
-// The frame mailbox as the SDL host uses it: besides keeping the newest frame, it wakes the host's
-// main thread, which sleeps in SDL's event wait, when a new picture has come. One wake-up stands
-// until the host has acknowledged it, so a host that is busy (a present waiting for vsync) finds
-// one wake-up, not a queue of them.
+// The frame mailbox as the SDL host uses it: besides keeping the newest frame, it can wake the
+// host's main thread, which sleeps in SDL's event wait, when a new picture comes. A wake-up goes
+// through the window system, so it is only sent when the host has asked for one: while frames
+// come every retrace, the host instead wakes when the next is due (posted() + a frame), and asks
+// again only when a frame has not come in time (a picture that stands still).
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 
 #include "platform/frame_mailbox.h"
@@ -16,12 +18,18 @@ class WakingFrameMailbox final : public FrameMailbox {
   explicit WakingFrameMailbox(std::function<void()> wake) : wake_(std::move(wake)) {}
   // Machine thread.
   void on_frame(const Frame& frame) override;
-  // Host thread, before it looks for a newer frame: the next new frame wakes it again.
-  void acknowledge() { wake_pending_.store(false, std::memory_order_release); }
+  // Host thread: whether the next new frame wakes it. Asked for from the start.
+  void want_wake(bool wanted) { wanted_.store(wanted, std::memory_order_release); }
+  // When the newest frame was posted.
+  std::chrono::steady_clock::time_point posted() const {
+    return std::chrono::steady_clock::time_point(
+        std::chrono::steady_clock::duration(posted_.load(std::memory_order_acquire)));
+  }
 
  private:
   std::function<void()> wake_;
-  std::atomic<bool> wake_pending_{false};
+  std::atomic<bool> wanted_{true};
+  std::atomic<std::chrono::steady_clock::rep> posted_{0};
 };
 
 }  // namespace pc

@@ -1,6 +1,8 @@
 #include "platform/hosts/sdl_host.h"
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <exception>
 #include <iostream>
@@ -22,6 +24,11 @@ constexpr int kUserBreak = 255;
 constexpr int kInternalError = 70;
 // A wait for events wakes at least this often, in case a wake-up went missing.
 constexpr int kWaitTimeoutMs = 100;
+// How long after the last frame the host looks for the next one while frames come every retrace:
+// a frame period, and room for the machine's thread to be a little late.
+constexpr auto kNextFrameDue =
+    std::chrono::nanoseconds(VgaCard::dots_per_frame * 1'000'000'000 / VgaCard::dot_clock_hz) +
+    std::chrono::milliseconds(2);
 
 void PushEvent(Uint32 type) {
   SDL_Event event{};
@@ -113,9 +120,19 @@ RunResult SdlHost::run(Machine& machine, void (*entry)()) {
     PushEvent(ended_event_);
   });
 
+  // While frames come every retrace, when the next is due (the host then wakes by itself);
+  // otherwise never.
+  using Time = std::chrono::steady_clock::time_point;
+  Time next_frame = Time::max();
   while (!ended.load(std::memory_order_acquire)) {
+    int timeout = kWaitTimeoutMs;
+    if (next_frame != Time::max()) {
+      const auto left = next_frame - std::chrono::steady_clock::now();
+      const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+      timeout = static_cast<int>(std::clamp<decltype(ms)>(ms, 0, kWaitTimeoutMs));
+    }
     SDL_Event event;
-    if (SDL_WaitEventTimeout(&event, kWaitTimeoutMs) != 0) {
+    if (SDL_WaitEventTimeout(&event, timeout) != 0) {
       do {
         handle(event, machine);
       } while (SDL_PollEvent(&event) != 0);
@@ -123,8 +140,17 @@ RunResult SdlHost::run(Machine& machine, void (*entry)()) {
     keys_.flush(key_events_);
     for (const KeyEvent& key : key_events_) machine.post_key(key);
     key_events_.clear();
-    mailbox.acknowledge();
-    if (mailbox.take_newer(presenter_.frame())) {
+    bool taken = mailbox.take_newer(presenter_.frame());
+    if (!taken && std::chrono::steady_clock::now() >= next_frame) {
+      // No frame in time: the picture stands still (or the machine is late). The next new one
+      // wakes this thread; one posted before it asked is taken now.
+      next_frame = Time::max();
+      mailbox.want_wake(true);
+      taken = mailbox.take_newer(presenter_.frame());
+    }
+    if (taken) {
+      if (next_frame == Time::max()) mailbox.want_wake(false);
+      next_frame = mailbox.posted() + kNextFrameDue;
       presenter_.frame_changed();
       redraw_ = true;
     }

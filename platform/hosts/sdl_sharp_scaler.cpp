@@ -7,7 +7,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "platform/hosts/sdl_presenter.h"
+#include "platform/hosts/sdl_picture_geometry.h"
 
 namespace pc {
 

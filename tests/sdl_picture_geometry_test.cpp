@@ -1,13 +1,13 @@
 // The window's geometry: its first size, the 4:3 picture in it and the whole-multiple enlargement.
 #include <gtest/gtest.h>
 
-#include "platform/hosts/sdl_presenter.h"
+#include "platform/hosts/sdl_picture_geometry.h"
 
 namespace {
 
 using pc::WindowSize;
 
-TEST(SdlPresenter, DefaultSizeIsTheLargestMultipleOf320x240ThatFits) {
+TEST(SdlPictureGeometry, DefaultSizeIsTheLargestMultipleOf320x240ThatFits) {
   struct Case {
     WindowSize usable;
     WindowSize expected;
@@ -23,7 +23,7 @@ TEST(SdlPresenter, DefaultSizeIsTheLargestMultipleOf320x240ThatFits) {
   }
 }
 
-TEST(SdlPresenter, PictureIsFourByThreeAndCentred) {
+TEST(SdlPictureGeometry, PictureIsFourByThreeAndCentred) {
   struct Case {
     WindowSize output;
     SDL_Rect picture;
@@ -42,7 +42,7 @@ TEST(SdlPresenter, PictureIsFourByThreeAndCentred) {
   }
 }
 
-TEST(SdlPresenter, PrescaleReachesAtLeastThePictureSize) {
+TEST(SdlPictureGeometry, PrescaleReachesAtLeastThePictureSize) {
   // 320 x 200 in 1280 x 960: 4 x 5 exactly covers it; 720 x 400 needs 2 x 3, then shrinks a bit.
   EXPECT_EQ(pc::PrescaleFactor(320, 1280), 4);
   EXPECT_EQ(pc::PrescaleFactor(200, 960), 5);
