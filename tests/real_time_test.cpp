@@ -2,6 +2,8 @@
 // stop request from another thread wakes the program wherever it waits.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <ctime>
 #include <thread>
 
@@ -40,6 +42,31 @@ TEST(RealTime, WaitsSleepWhileFramesAreScannedOut) {
   EXPECT_EQ(shown.width, 720);
   EXPECT_FALSE(mailbox.take_newer(shown) && shown.serial == mailbox.serial());
   machine.remove_observer(&mailbox);
+}
+
+long VoluntarySwitches() {
+  rusage usage{};
+  getrusage(RUSAGE_THREAD, &usage);
+  return usage.ru_nvcsw;
+}
+
+TEST(RealTime, ShortWaitsStepTheClockAheadAndTheNextSleepGivesItBack) {
+  const auto before = std::chrono::steady_clock::now();  // no later than the clock's start
+  pc::Clock clock(pc::ClockMode::real_time);
+  const auto wall = [before] { return std::chrono::steady_clock::now() - before; };
+  const long switches = VoluntarySwitches();
+  for (int wait = 0; wait < 1000; ++wait) {
+    const pc::MachineTime target = clock.now() + std::chrono::microseconds(100);
+    clock.sleep_until(target);
+    EXPECT_GE(clock.now(), target);
+    while (wall() < target) {  // the wall clock catches up, as a frame's work lets it
+    }
+  }
+  // Sleeping would have given the processor up once a wait.
+  EXPECT_LT(VoluntarySwitches() - switches, 100);
+  const pc::MachineTime target = clock.now() + std::chrono::milliseconds(5);
+  clock.sleep_until(target);
+  EXPECT_GE(std::chrono::steady_clock::now() - before, target);
 }
 
 TEST(RealTime, AStopRequestWakesASleepingProgram) {

@@ -4,7 +4,8 @@
 // of its own on a real-time machine, so a present that waits for the display's vsync never
 // stretches the machine's retraces. Frames come over from the machine's scan-out through a
 // mailbox that holds the newest one (sdl_frame_mailbox.h); keys go the other way through
-// Machine::post_key. The main thread sleeps in SDL's event wait until an event, a changed frame
+// Machine::post_key. The main thread sleeps in SDL's event wait until an event, the next frame
+// (when it is due while frames come every retrace, or when a frame comes after a still picture)
 // or the program's end wakes it: nothing polls.
 //
 // Closing the window, SIGINT and SIGTERM stop the machine at once (exit code 255, a user break),
