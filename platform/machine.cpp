@@ -47,7 +47,7 @@ void Machine::on_retrace(std::uint64_t retrace) {
   const std::vector<RetraceObserver*> observers = observers_;
   for (RetraceObserver* observer : observers) {
     observer->on_retrace(retrace, vga_);
-    observer->on_frame(scanout_.frame());
+    observer->on_scanout(scanout_);
   }
 }
 

@@ -80,7 +80,7 @@ void WriteLn(std::string_view text = {});
 
 // ---- System ----------------------------------------------------------------------------------
 void Delay(std::uint16_t milliseconds);
-void Randomize();  // seeds the generator from the clock
+void Randomize();                           // seeds the generator from the clock
 std::uint16_t Random(std::uint16_t range);  // 0 .. range - 1; 0 when range is 0
 bool CoprocessorPresent();
 // A line of text on standard output (not the text screen), e.g. the start-up message.

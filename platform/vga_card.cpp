@@ -4,16 +4,22 @@ namespace pc {
 
 namespace {
 // Nanoseconds for `dots` dot-clock periods, exactly: 1e9 / 25.175e6 = 40000 / 1007.
-constexpr std::int64_t DotsToNs(std::int64_t dots) { return dots * 40000 / 1007; }
+constexpr std::int64_t DotsToNs(std::int64_t dots) {
+  return dots * 40000 / 1007;
+}
 }  // namespace
 
-VgaCard::VgaCard() { set_mode(0x03); }
+VgaCard::VgaCard() {
+  set_mode(0x03);
+}
 
 MachineTime VgaCard::retrace_start(std::uint64_t k) {
   return MachineTime(DotsToNs(static_cast<std::int64_t>(k) * dots_per_frame));
 }
 
-MachineTime VgaCard::retrace_length() { return MachineTime(DotsToNs(retrace_dots)); }
+MachineTime VgaCard::retrace_length() {
+  return MachineTime(DotsToNs(retrace_dots));
+}
 
 std::uint64_t VgaCard::retrace_at(MachineTime t) {
   if (t.count() < 0) return 0;

@@ -43,6 +43,36 @@ struct Frame {
   std::uint32_t at(int x, int y) const { return pixels[static_cast<std::size_t>(y * width + x)]; }
 };
 
+// A rectangle of pixels; empty when either side is 0.
+struct PixelBox {
+  int x = 0, y = 0, width = 0, height = 0;
+  bool empty() const { return width <= 0 || height <= 0; }
+  bool operator==(const PixelBox&) const = default;
+};
+
+// The smallest box holding both (an empty one adds nothing).
+PixelBox Bounding(const PixelBox& a, const PixelBox& b);
+
+// The same frame as the card makes it: each pixel a colour number, which the palette turns into
+// 0xRRGGBB. In mode 13h the numbers are the bytes of the graphics segment and the palette is the
+// DAC's; in text mode they are the attribute's 16 colours, each through the attribute palette and
+// the DAC. A palette rotation changes 768 bytes of it, not every pixel.
+struct PalettedFrame {
+  int width = 0;
+  int height = 0;
+  std::uint64_t retrace = 0;
+  // Changes exactly when the numbers or the colours they show do.
+  std::uint64_t serial = 0;
+  std::vector<std::uint8_t> pixels;
+  std::array<std::uint32_t, 256> palette{};
+  // Where the picture differs from the frame of the serial before (all of it for the first).
+  PixelBox changed;
+
+  std::uint32_t at(int x, int y) const {
+    return palette[pixels[static_cast<std::size_t>(y * width + x)]];
+  }
+};
+
 class VgaCard {
  public:
   static constexpr std::int64_t dot_clock_hz = 25'175'000;

@@ -25,13 +25,6 @@ std::uint32_t DacColour(const std::array<std::uint8_t, 768>& dac, int index) {
          static_cast<std::uint32_t>(Expand6To8(c[1])) << 8 | Expand6To8(c[2]);
 }
 
-// Stores v and tells whether that changed the pixel.
-bool Put(std::uint32_t& pixel, std::uint32_t v) {
-  const bool changed = pixel != v;
-  pixel = v;
-  return changed;
-}
-
 }  // namespace
 
 std::uint64_t FrameHash(const Frame& frame) {
@@ -47,6 +40,27 @@ std::uint64_t FrameHash(const Frame& frame) {
   return hash;
 }
 
+PixelBox Bounding(const PixelBox& a, const PixelBox& b) {
+  if (a.empty()) return b;
+  if (b.empty()) return a;
+  const int left = std::min(a.x, b.x), top = std::min(a.y, b.y);
+  const int right = std::max(a.x + a.width, b.x + b.width);
+  const int bottom = std::max(a.y + a.height, b.y + b.height);
+  return {left, top, right - left, bottom - top};
+}
+
+Frame RgbFrame(const PalettedFrame& frame) {
+  Frame rgb;
+  rgb.width = frame.width;
+  rgb.height = frame.height;
+  rgb.retrace = frame.retrace;
+  rgb.serial = frame.serial;
+  rgb.pixels.resize(frame.pixels.size());
+  for (std::size_t i = 0; i < frame.pixels.size(); ++i)
+    rgb.pixels[i] = frame.palette[frame.pixels[i]];
+  return rgb;
+}
+
 void VgaCard::scan_out(std::uint64_t retrace, Frame& frame) const {
   Scanout scanout;
   scanout.update(*this, retrace);
@@ -54,9 +68,12 @@ void VgaCard::scan_out(std::uint64_t retrace, Frame& frame) const {
 }
 
 void Scanout::reset(int width, int height, VideoMode mode) {
-  frame_.width = width;
-  frame_.height = height;
-  frame_.pixels.assign(static_cast<std::size_t>(width * height), 0);
+  paletted_.width = width;
+  paletted_.height = height;
+  paletted_.pixels.assign(static_cast<std::size_t>(width * height), 0);
+  paletted_.palette.fill(0);
+  uses_.fill(0);
+  uses_[0] = static_cast<std::uint32_t>(width * height);
   mode_ = mode;
   valid_ = false;
 }
@@ -70,40 +87,54 @@ bool Scanout::update(const VgaCard& card, std::uint64_t retrace) {
     }
   }
   const bool first = !valid_;
+  paletted_.changed = {};
   const bool changed =
       mode_ == VideoMode::graphics_320x200 ? update_graphics(card) : update_text(card, retrace);
   valid_ = true;
-  frame_.retrace = retrace;
-  if (changed || first) ++frame_.serial;
+  paletted_.retrace = retrace;
+  if (first) paletted_.changed = {0, 0, paletted_.width, paletted_.height};
+  if (changed || first) {
+    ++paletted_.serial;
+    stale_ = Bounding(stale_, paletted_.changed);
+  }
   return changed || first;
+}
+
+bool Scanout::set_palette(const std::array<std::uint32_t, 256>& palette) {
+  bool changed = false;
+  for (std::size_t i = 0; i < palette.size(); ++i) {
+    if (palette[i] != paletted_.palette[i] && uses_[i] != 0) changed = true;
+  }
+  paletted_.palette = palette;
+  if (changed) paletted_.changed = {0, 0, paletted_.width, paletted_.height};
+  return changed;
 }
 
 bool Scanout::update_graphics(const VgaCard& card) {
   const std::uint8_t* memory = card.graphics().data();
-  const bool all = !valid_ || card.dac() != dac_;
-  if (!all && std::memcmp(memory, pixels_.data(), pixels_.size()) == 0) return false;
-  std::array<std::uint32_t, 256> colours{};
-  for (int i = 0; i < 256; ++i) colours[i] = DacColour(card.dac(), i);
-  bool changed = false;
-  for (int y = 0; y < graphics_height; ++y) {
-    const std::size_t row = static_cast<std::size_t>(y) * graphics_width;
-    if (!all && std::memcmp(memory + row, pixels_.data() + row, graphics_width) == 0) continue;
-    for (std::size_t i = row; i < row + graphics_width; ++i) {
-      changed |= Put(frame_.pixels[i], colours[memory[i]]);
+  std::uint8_t* pixels = paletted_.pixels.data();
+  int top = graphics_height, bottom = 0;
+  if (std::memcmp(memory, pixels, paletted_.pixels.size()) != 0) {
+    for (int y = 0; y < graphics_height; ++y) {
+      const std::size_t row = static_cast<std::size_t>(y) * graphics_width;
+      if (std::memcmp(memory + row, pixels + row, graphics_width) == 0) continue;
+      for (std::size_t i = row; i < row + graphics_width; ++i) put(pixels[i], memory[i]);
+      top = std::min(top, y);
+      bottom = y + 1;
     }
   }
-  std::memcpy(pixels_.data(), memory, pixels_.size());
-  dac_ = card.dac();
-  return changed;
+  if (top < bottom) paletted_.changed = {0, top, graphics_width, bottom - top};
+  std::array<std::uint32_t, 256> colours{};
+  for (int i = 0; i < 256; ++i) colours[i] = DacColour(card.dac(), i);
+  const bool recoloured = set_palette(colours);
+  return top < bottom || recoloured;
 }
 
 bool Scanout::update_text(const VgaCard& card, std::uint64_t retrace) {
-  std::array<std::uint32_t, 16> colours{};
+  std::array<std::uint32_t, 256> colours{};
   for (int i = 0; i < 16; ++i)
     colours[i] = DacColour(card.dac(), card.attribute_palette()[i] & 0x3F);
-  const bool all = !valid_ || colours != colours_ || card.font() != font_ ||
-                   card.blink_enabled() != blink_enabled_;
-  colours_ = colours;
+  const bool all = !valid_ || card.font() != font_ || card.blink_enabled() != blink_enabled_;
   font_ = card.font();
   blink_enabled_ = card.blink_enabled();
 
@@ -113,7 +144,7 @@ bool Scanout::update_text(const VgaCard& card, std::uint64_t retrace) {
                               ? card.cursor_row() * text_columns + card.cursor_column()
                               : -1;
   const std::uint8_t* text = card.text().data();
-  bool changed = false;
+  PixelBox box;
   for (int cell = 0; cell < text_columns * text_rows; ++cell) {
     const std::uint8_t attribute = text[cell * 2 + 1];
     std::uint32_t key = text[cell * 2] | static_cast<std::uint32_t>(attribute) << 8;
@@ -123,17 +154,22 @@ bool Scanout::update_text(const VgaCard& card, std::uint64_t retrace) {
     if (cell == cursor_cell && cursor_shown) key |= key_cursor;
     if (!all && key == cells_[cell]) continue;
     cells_[cell] = key;
-    changed |= draw_cell(cell, key, card);
+    if (draw_cell(cell, key, card)) {
+      box = Bounding(box, {cell % text_columns * cell_width, cell / text_columns * cell_height,
+                           cell_width, cell_height});
+    }
   }
-  return changed;
+  paletted_.changed = box;
+  const bool recoloured = set_palette(colours);
+  return !box.empty() || recoloured;
 }
 
 bool Scanout::draw_cell(int cell, std::uint32_t key, const VgaCard& card) {
   const auto character = static_cast<std::uint8_t>(key);
   const auto attribute = static_cast<std::uint8_t>(key >> 8);
-  const std::uint32_t foreground = colours_[attribute & 0x0F];
-  const std::uint32_t background =
-      colours_[card.blink_enabled() ? (attribute >> 4) & 0x07 : attribute >> 4];
+  const auto foreground = static_cast<std::uint8_t>(attribute & 0x0F);
+  const auto background =
+      static_cast<std::uint8_t>(card.blink_enabled() ? (attribute >> 4) & 0x07 : attribute >> 4);
   const bool line_graphics = character >= 0xC0 && character <= 0xDF;
   const std::uint8_t* glyph = &font_[static_cast<std::size_t>(character) * 32];
   const int x0 = cell % text_columns * cell_width;
@@ -143,15 +179,35 @@ bool Scanout::draw_cell(int cell, std::uint32_t key, const VgaCard& card) {
     const std::uint8_t bits = (key & key_foreground_hidden) != 0 ? 0 : glyph[row];
     const bool cursor = (key & key_cursor) != 0 && row >= VgaCard::cursor_first_line &&
                         row <= VgaCard::cursor_last_line;
-    std::uint32_t* dots = &frame_.pixels[static_cast<std::size_t>((y0 + row) * text_width + x0)];
+    std::uint8_t* dots = &paletted_.pixels[static_cast<std::size_t>((y0 + row) * text_width + x0)];
     for (int dot = 0; dot < 8; ++dot) {
       const bool on = cursor || (bits & (0x80 >> dot)) != 0;
-      changed |= Put(dots[dot], on ? foreground : background);
+      changed |= put(dots[dot], on ? foreground : background);
     }
     const bool ninth = cursor || (line_graphics && (bits & 0x01) != 0);
-    changed |= Put(dots[8], ninth ? foreground : background);
+    changed |= put(dots[8], ninth ? foreground : background);
   }
   return changed;
+}
+
+const Frame& Scanout::frame() const {
+  const int width = paletted_.width, height = paletted_.height;
+  if (frame_.width != width || frame_.height != height) {
+    frame_.width = width;
+    frame_.height = height;
+    frame_.pixels.assign(paletted_.pixels.size(), 0);
+    stale_ = {0, 0, width, height};
+  }
+  frame_.retrace = paletted_.retrace;
+  frame_.serial = paletted_.serial;
+  for (int y = stale_.y; y < stale_.y + stale_.height; ++y) {
+    const std::size_t row = static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+    for (std::size_t i = row + stale_.x; i < row + stale_.x + stale_.width; ++i) {
+      frame_.pixels[i] = paletted_.palette[paletted_.pixels[i]];
+    }
+  }
+  stale_ = {};
+  return frame_;
 }
 
 }  // namespace pc

@@ -7,9 +7,12 @@
 // blinking foreground and the cursor follow the frame count, as the CRTC's blink counter does.
 //
 // A Scanout keeps the inputs of the frame it drew last and redraws only what they say changed:
-// in text mode a cell is redrawn only when its character, attribute, glyph, colours, blink phase
-// or cursor changed; in mode 13h a row only when its bytes changed, all rows when the DAC did.
-// A text screen that waits therefore costs a few kilobytes of comparison per frame.
+// in text mode a cell is redrawn only when its character, attribute, glyph, blink phase or cursor
+// changed; in mode 13h a row only when its bytes changed. The frame is made as colour numbers
+// and a palette (PalettedFrame), so a change of colours changes the palette alone; the 0xRRGGBB
+// frame is made from it when asked for, and again only where it changed. A text screen that waits
+// therefore costs a few kilobytes of comparison per frame, and a palette rotation in mode 13h
+// about a kilobyte.
 #pragma once
 
 #include <array>
@@ -23,29 +26,46 @@ namespace pc {
 // results without storing pictures.
 std::uint64_t FrameHash(const Frame& frame);
 
+// The 0xRRGGBB pixels of a paletted frame.
+Frame RgbFrame(const PalettedFrame& frame);
+
 class Scanout {
  public:
-  // Brings frame() to what the card shows at retrace number `retrace`. Returns true, and gives
-  // the frame a new serial, when any pixel differs from the frame before.
+  // Brings the frame to what the card shows at retrace number `retrace`. Returns true, and gives
+  // the frame a new serial, when the picture differs from the frame before.
   bool update(const VgaCard& card, std::uint64_t retrace);
-  const Frame& frame() const { return frame_; }
+  const PalettedFrame& paletted() const { return paletted_; }
+  // The frame in 0xRRGGBB pixels, brought up to date by this call: a reference kept from an
+  // earlier call is to the same object, whose pixels are those of that call.
+  const Frame& frame() const;
 
  private:
   bool update_graphics(const VgaCard& card);
   bool update_text(const VgaCard& card, std::uint64_t retrace);
   bool draw_cell(int cell, std::uint32_t key, const VgaCard& card);
+  // The colours the numbers show; true when any that a pixel uses changed.
+  bool set_palette(const std::array<std::uint32_t, 256>& palette);
+  // Stores a number into a pixel, keeping count of the numbers in use; true when it changed.
+  bool put(std::uint8_t& pixel, std::uint8_t number) {
+    if (pixel == number) return false;
+    --uses_[pixel];
+    ++uses_[number];
+    pixel = number;
+    return true;
+  }
   void reset(int width, int height, VideoMode mode);
 
-  Frame frame_;
+  PalettedFrame paletted_;
   bool valid_ = false;
   VideoMode mode_ = VideoMode::text_80x25;
-  // Inputs of the last frame.
-  std::array<std::uint8_t, 64000> pixels_{};
-  std::array<std::uint8_t, 768> dac_{};
+  std::array<std::uint32_t, 256> uses_{};  // how many pixels hold each number
+  // Inputs of the last frame (in mode 13h its numbers are the segment's bytes themselves).
   std::array<std::uint8_t, 256 * 32> font_{};
-  std::array<std::uint32_t, 16> colours_{};  // the 16 text colours, 0xRRGGBB
   bool blink_enabled_ = true;
   std::array<std::uint32_t, 80 * 25> cells_{};  // character, attribute, blink and cursor state
+  // The 0xRRGGBB frame and the box of it that no longer matches paletted_.
+  mutable Frame frame_;
+  mutable PixelBox stale_;
 };
 
 }  // namespace pc

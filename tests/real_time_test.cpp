@@ -37,7 +37,7 @@ TEST(RealTime, WaitsSleepWhileFramesAreScannedOut) {
   const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - wall_start;
   EXPECT_GE(machine.now(), std::chrono::milliseconds(300));
   EXPECT_LT(cpu, wall.count() / 4);  // a spinning wait would use all of the wall time
-  pc::Frame shown;
+  pc::PalettedFrame shown;
   EXPECT_TRUE(mailbox.take_newer(shown));
   EXPECT_EQ(shown.width, 720);
   EXPECT_FALSE(mailbox.take_newer(shown) && shown.serial == mailbox.serial());

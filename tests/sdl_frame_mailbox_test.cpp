@@ -8,37 +8,66 @@
 
 namespace {
 
-pc::Frame FrameOf(std::uint32_t colour, std::uint64_t serial) {
-  pc::Frame frame;
+// A frame whose every pixel shows `colour`, changed in `changed`.
+pc::PalettedFrame FrameOf(std::uint32_t colour, std::uint64_t serial,
+                          pc::PixelBox changed = {0, 0, 320, 200}) {
+  pc::PalettedFrame frame;
   frame.width = 320;
   frame.height = 200;
   frame.serial = serial;
-  frame.pixels.assign(320 * 200, colour);
+  frame.pixels.assign(320 * 200, 7);
+  frame.palette[7] = colour;
+  frame.changed = changed;
   return frame;
 }
 
 TEST(SdlFrameMailbox, WakesTheHostOncePerRequestAndOnlyForANewPicture) {
   int wakes = 0;
   pc::WakingFrameMailbox mailbox([&] { ++wakes; });
-  mailbox.on_frame(FrameOf(1, 1));
-  mailbox.on_frame(FrameOf(1, 1));  // the same picture again
-  mailbox.on_frame(FrameOf(2, 2));  // new, but the host has not asked again
+  mailbox.post(FrameOf(1, 1));
+  mailbox.post(FrameOf(1, 1));  // the same picture again
+  mailbox.post(FrameOf(2, 2));  // new, but the host has not asked again
   EXPECT_EQ(wakes, 1);
-  pc::Frame shown;
+  pc::PalettedFrame shown;
   ASSERT_TRUE(mailbox.take_newer(shown));
   EXPECT_EQ(shown.serial, 2u);
   EXPECT_FALSE(mailbox.take_newer(shown));
   mailbox.want_wake(true);
-  mailbox.on_frame(FrameOf(2, 2));
+  mailbox.post(FrameOf(2, 2));
   EXPECT_EQ(wakes, 1);
-  mailbox.on_frame(FrameOf(3, 3));
+  mailbox.post(FrameOf(3, 3));
   EXPECT_EQ(wakes, 2);
   // A host that wakes by itself while frames keep coming takes back its request.
   mailbox.want_wake(true);
   mailbox.want_wake(false);
-  mailbox.on_frame(FrameOf(4, 4));
+  mailbox.post(FrameOf(4, 4));
   EXPECT_EQ(wakes, 2);
   EXPECT_LE(mailbox.posted(), std::chrono::steady_clock::now());
+}
+
+TEST(SdlFrameMailbox, TheChangedBoxCoversEveryFramePassedOver) {
+  pc::WakingFrameMailbox mailbox(nullptr);
+  pc::PalettedFrame shown;
+  mailbox.post(FrameOf(1, 1, {0, 0, 320, 200}));
+  ASSERT_TRUE(mailbox.take_newer(shown));
+  EXPECT_EQ(shown.changed, (pc::PixelBox{0, 0, 320, 200}));
+  // Two frames before the next look: the one taken says what both changed.
+  mailbox.post(FrameOf(2, 2, {10, 20, 5, 5}));
+  mailbox.post(FrameOf(3, 3, {100, 150, 10, 10}));
+  ASSERT_TRUE(mailbox.take_newer(shown));
+  EXPECT_EQ(shown.serial, 3u);
+  EXPECT_EQ(shown.changed, (pc::PixelBox{10, 20, 100, 140}));
+  mailbox.post(FrameOf(4, 4, {1, 2, 3, 4}));
+  ASSERT_TRUE(mailbox.take_newer(shown));
+  EXPECT_EQ(shown.changed, (pc::PixelBox{1, 2, 3, 4}));
+  // A frame of another size is new everywhere, whatever its own box says.
+  pc::PalettedFrame text = FrameOf(5, 5, {0, 0, 9, 16});
+  text.width = 720;
+  text.height = 400;
+  text.pixels.assign(720 * 400, 7);
+  mailbox.post(text);
+  ASSERT_TRUE(mailbox.take_newer(shown));
+  EXPECT_EQ(shown.changed, (pc::PixelBox{0, 0, 720, 400}));
 }
 
 // Run under ThreadSanitizer too: frames cross threads while both sides work.
@@ -48,9 +77,9 @@ TEST(SdlFrameMailbox, FramesCrossThreadsWholeAndInOrder) {
   constexpr std::uint64_t frames = 500;
   std::thread machine([&] {
     for (std::uint64_t n = 1; n <= frames; ++n)
-      mailbox.on_frame(FrameOf(static_cast<std::uint32_t>(n), n));
+      mailbox.post(FrameOf(static_cast<std::uint32_t>(n), n));
   });
-  pc::Frame shown;
+  pc::PalettedFrame shown;
   std::uint64_t last = 0;
   while (last < frames) {
     mailbox.want_wake(true);
@@ -59,8 +88,9 @@ TEST(SdlFrameMailbox, FramesCrossThreadsWholeAndInOrder) {
       continue;
     }
     EXPECT_GT(shown.serial, last);
-    EXPECT_EQ(shown.pixels.front(), shown.serial);
-    EXPECT_EQ(shown.pixels.back(), shown.serial);
+    EXPECT_EQ(shown.pixels.size(), 320u * 200u);
+    EXPECT_EQ(shown.at(0, 0), shown.serial);
+    EXPECT_EQ(shown.at(319, 199), shown.serial);
     last = shown.serial;
   }
   machine.join();

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/hosts/sdl_sharp_scaler.h"
+#include "platform/vga_scanout.h"
 
 namespace {
 
@@ -82,18 +83,18 @@ TEST(SdlSharpScaler, GivesThePixelsOfThePlainPerPixelScaler) {
   }
 }
 
-TEST(SdlSharpScaler, ChangedBoxHoldsExactlyTheDifferingPixels) {
-  const int width = 9, height = 5;
-  const std::vector<std::uint32_t> before(width * height, kBlue);
-  EXPECT_FALSE(pc::ChangedBox(before.data(), before.data(), width, height));
-  auto after = before;
-  after[1 * width + 6] = kYellow;
-  after[3 * width + 2] = kYellow;
-  EXPECT_EQ(pc::ChangedBox(before.data(), after.data(), width, height), (pc::PixelBox{2, 1, 5, 3}));
-  after = before;
-  after.back() = kYellow;
-  EXPECT_EQ(pc::ChangedBox(before.data(), after.data(), width, height),
-            (pc::PixelBox{width - 1, height - 1, 1, 1}));
+TEST(SdlSharpScaler, ColourNumbersScaleAsTheirColoursDo) {
+  pc::PalettedFrame frame;
+  frame.width = 320;
+  frame.height = 200;
+  std::mt19937 random(3);
+  for (auto& colour : frame.palette) colour = random() & 0xFFFFFF;
+  frame.pixels.resize(320 * 200);
+  for (auto& pixel : frame.pixels) pixel = static_cast<std::uint8_t>(random() % 5 * 50);
+  const pc::Frame rgb = pc::RgbFrame(frame);
+  std::vector<std::uint32_t> out(517 * 388);
+  pc::SharpScaler().scale(frame, out.data(), 517, 388, 517);
+  EXPECT_EQ(out, Scale(rgb.pixels, 320, 200, 517, 388));
 }
 
 // Scaling only what changed gives the same pixels as scaling the whole new picture, at sizes
@@ -128,8 +129,7 @@ TEST(SdlSharpScaler, ScalingTheChangedBoxMatchesScalingEverything) {
       for (int row = y; row < y + h; ++row) {
         for (int column = x; column < x + w; ++column) next[row * c.width + column] = colour();
       }
-      const auto changed = pc::ChangedBox(picture.data(), next.data(), c.width, c.height);
-      ASSERT_TRUE(changed);
+      const pc::PixelBox changed{x, y, w, h};
       const pc::PixelBox written = scaler.scale(next.data(), c.width, c.height, out.data(),
                                                 c.out_width, c.out_height, pitch, changed);
       EXPECT_LT(written.width * written.height, c.out_width * c.out_height / 2 + c.out_width * 3)

@@ -143,13 +143,18 @@ TEST(GraphicsScanout, PixelsThroughTheDacAndTheirChanges) {
   EXPECT_FALSE(scanout.update(card, 7));
   card.graphics()[63999] = 100;
   EXPECT_TRUE(scanout.update(card, 8));
-  EXPECT_EQ(frame.at(319, 199), 0x140000u);
+  EXPECT_EQ(scanout.paletted().changed, (pc::PixelBox{0, 199, 320, 1}));
+  EXPECT_EQ(scanout.frame().at(319, 199), 0x140000u);
   card.dac()[3 * 3] = 0;  // a palette change alone redraws
   EXPECT_TRUE(scanout.update(card, 9));
+  EXPECT_EQ(scanout.paletted().changed, (pc::PixelBox{0, 0, 320, 200}));
+  EXPECT_EQ(&scanout.frame(), &frame);
   EXPECT_EQ(frame.at(5, 7), 0x008204u);
+  EXPECT_EQ(frame.at(319, 199), 0x140000u);
   card.set_mode(0x03);
   EXPECT_TRUE(scanout.update(card, 10));
-  EXPECT_EQ(frame.width, 720);
+  EXPECT_EQ(scanout.frame().width, 720);
+  EXPECT_EQ(scanout.paletted().at(0, 0), black);
 }
 
 TEST(MachineScanout, ObserversGetEveryRetraceAndTheSerialTellsChanges) {

@@ -18,13 +18,13 @@ class Canvas {
   Canvas& operator=(const Canvas&) = delete;
 
   // `frame` is new: a present shows it.
-  virtual void frame_changed(const Frame& frame) = 0;
+  virtual void frame_changed(const PalettedFrame& frame) = 0;
   // Draws the newest frame (the one last passed to frame_changed) and shows it.
-  virtual void present(const Frame& frame) = 0;
+  virtual void present(const PalettedFrame& frame) = 0;
   // The window's contents may be gone (exposed, resized): the next present draws all of it.
   virtual void invalidate() = 0;
   // The renderer lost its textures (SDL_RENDER_TARGETS_RESET, SDL_RENDER_DEVICE_RESET).
-  virtual void textures_lost(const Frame& frame) = 0;
+  virtual void textures_lost(const PalettedFrame& frame) = 0;
   // Presents wait for the display's refresh.
   virtual bool vsync() const = 0;
 };

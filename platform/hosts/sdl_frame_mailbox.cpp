@@ -2,9 +2,9 @@
 
 namespace pc {
 
-void WakingFrameMailbox::on_frame(const Frame& frame) {
+void WakingFrameMailbox::post(const PalettedFrame& frame) {
   const std::uint64_t before = serial();
-  FrameMailbox::on_frame(frame);
+  FrameMailbox::post(frame);
   if (serial() == before) return;  // a still picture wakes nobody
   posted_.store(std::chrono::steady_clock::now().time_since_epoch().count(),
                 std::memory_order_release);

@@ -17,7 +17,7 @@ class WakingFrameMailbox final : public FrameMailbox {
  public:
   explicit WakingFrameMailbox(std::function<void()> wake) : wake_(std::move(wake)) {}
   // Machine thread.
-  void on_frame(const Frame& frame) override;
+  void post(const PalettedFrame& frame) override;
   // Host thread: whether the next new frame wakes it. Asked for from the start.
   void want_wake(bool wanted) { wanted_.store(wanted, std::memory_order_release); }
   // When the newest frame was posted.

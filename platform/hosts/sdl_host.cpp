@@ -203,7 +203,7 @@ void SdlHost::handle(const SDL_Event& event, Machine& machine) {
 
 void SdlHost::screenshot() {
   std::string error;
-  const auto path = SaveScreenshot(presenter_.frame(), options_.capture_dir, error);
+  const auto path = SaveScreenshot(RgbFrame(presenter_.frame()), options_.capture_dir, error);
   if (!path) std::cerr << "tessaloop: no screenshot: " << error << "\n";
 }
 

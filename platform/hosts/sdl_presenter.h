@@ -30,7 +30,7 @@ class SdlPresenter {
   void close();
 
   // The frame shown. A host swaps a new one in and then calls frame_changed().
-  Frame& frame() { return frame_; }
+  PalettedFrame& frame() { return frame_; }
   void frame_changed() {
     if (canvas_) canvas_->frame_changed(frame_);
   }
@@ -50,7 +50,7 @@ class SdlPresenter {
  private:
   SDL_Window* window_ = nullptr;
   std::unique_ptr<Canvas> canvas_;
-  Frame frame_;
+  PalettedFrame frame_;
 };
 
 }  // namespace pc

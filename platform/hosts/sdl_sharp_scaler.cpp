@@ -45,6 +45,23 @@ void BlendRow(const std::uint32_t* top, const std::uint32_t* bottom, std::uint32
   for (; x < count; ++x) line[x] = Blend(top[x], bottom[x], weight);
 }
 
+// Rows of 0xRRGGBB pixels.
+struct RgbRows {
+  const std::uint32_t* pixels;
+  int width;
+  const std::uint32_t* row(int y) const { return pixels + static_cast<std::ptrdiff_t>(y) * width; }
+  static std::uint32_t colour(const std::uint32_t* row, int x) { return row[x]; }
+};
+
+// Rows of colour numbers and the palette that turns them into 0xRRGGBB.
+struct PalettedRows {
+  const PalettedFrame& frame;
+  const std::uint8_t* row(int y) const {
+    return frame.pixels.data() + static_cast<std::ptrdiff_t>(y) * frame.width;
+  }
+  std::uint32_t colour(const std::uint8_t* row, int x) const { return frame.palette[row[x]]; }
+};
+
 }  // namespace
 
 std::vector<SharpScaler::Tap> SharpScaler::Taps(int source, int target) {
@@ -84,36 +101,23 @@ std::pair<int, int> SharpScaler::Reach(const std::vector<Tap>& taps, int begin, 
   return {static_cast<int>(first - taps.begin()), static_cast<int>(last - taps.begin())};
 }
 
-std::optional<PixelBox> ChangedBox(const std::uint32_t* before, const std::uint32_t* after,
-                                   int width, int height) {
-  const auto row = [width](const std::uint32_t* picture, int y) {
-    return picture + static_cast<std::ptrdiff_t>(y) * width;
-  };
-  const auto same_row = [&](int y) {
-    return std::equal(row(before, y), row(before, y) + width, row(after, y));
-  };
-  int top = 0;
-  while (top < height && same_row(top)) ++top;
-  if (top == height) return std::nullopt;
-  int bottom = height;
-  while (same_row(bottom - 1)) --bottom;
-  int left = width, right = 0;
-  for (int y = top; y < bottom; ++y) {
-    const std::uint32_t* a = row(before, y);
-    const std::uint32_t* b = row(after, y);
-    int x = 0;
-    while (x < left && a[x] == b[x]) ++x;
-    left = std::min(left, x);
-    x = width;
-    while (x > right && a[x - 1] == b[x - 1]) --x;
-    right = std::max(right, x);
-  }
-  return PixelBox{left, top, right - left, bottom - top};
-}
-
 PixelBox SharpScaler::scale(const std::uint32_t* in, int width, int height, std::uint32_t* out,
                             int out_width, int out_height, int out_pitch_pixels,
                             std::optional<PixelBox> changed) {
+  return scale_from(RgbRows{in, width}, width, height, out, out_width, out_height, out_pitch_pixels,
+                    changed);
+}
+
+PixelBox SharpScaler::scale(const PalettedFrame& frame, std::uint32_t* out, int out_width,
+                            int out_height, int out_pitch_pixels, std::optional<PixelBox> changed) {
+  return scale_from(PalettedRows{frame}, frame.width, frame.height, out, out_width, out_height,
+                    out_pitch_pixels, changed);
+}
+
+template <typename Source>
+PixelBox SharpScaler::scale_from(const Source& in, int width, int height, std::uint32_t* out,
+                                 int out_width, int out_height, int out_pitch_pixels,
+                                 std::optional<PixelBox> changed) {
   const bool same_sizes =
       width == width_ && height == height_ && out_width == out_width_ && out_height == out_height_;
   if (!same_sizes) {
@@ -130,13 +134,13 @@ PixelBox SharpScaler::scale(const std::uint32_t* in, int width, int height, std:
   // Across first, once per source row; then down, mostly whole rows copied. Outside the reach of
   // the changed box both hold what they held for the last picture.
   for (int y = source.y; y < source.y + source.height; ++y) {
-    const std::uint32_t* pixels = in + static_cast<std::ptrdiff_t>(y) * width;
+    const auto pixels = in.row(y);
     std::uint32_t* line =
         &across_[static_cast<std::size_t>(y) * static_cast<std::size_t>(out_width)];
     for (int x = x_begin; x < x_end; ++x) {
       const Tap& column = columns_[static_cast<std::size_t>(x)];
-      const std::uint32_t a = pixels[column.first];
-      line[x] = column.weight == 0 ? a : Blend(a, pixels[column.second], column.weight);
+      const std::uint32_t a = in.colour(pixels, column.first);
+      line[x] = column.weight == 0 ? a : Blend(a, in.colour(pixels, column.second), column.weight);
     }
   }
   for (int y = y_begin; y < y_end; ++y) {

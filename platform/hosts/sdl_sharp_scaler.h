@@ -10,18 +10,9 @@
 #include <utility>
 #include <vector>
 
+#include "platform/vga_card.h"
+
 namespace pc {
-
-// A rectangle of pixels.
-struct PixelBox {
-  int x = 0, y = 0, width = 0, height = 0;
-  bool operator==(const PixelBox&) const = default;
-};
-
-// The smallest box holding every pixel in which two `width` x `height` pictures differ; nothing
-// when they are the same.
-std::optional<PixelBox> ChangedBox(const std::uint32_t* before, const std::uint32_t* after,
-                                   int width, int height);
 
 class SharpScaler {
  public:
@@ -32,8 +23,15 @@ class SharpScaler {
   PixelBox scale(const std::uint32_t* in, int width, int height, std::uint32_t* out, int out_width,
                  int out_height, int out_pitch_pixels,
                  std::optional<PixelBox> changed = std::nullopt);
+  // The same from colour numbers and a palette, looked up as they are read.
+  PixelBox scale(const PalettedFrame& frame, std::uint32_t* out, int out_width, int out_height,
+                 int out_pitch_pixels, std::optional<PixelBox> changed = std::nullopt);
 
  private:
+  template <typename Source>
+  PixelBox scale_from(const Source& source, int width, int height, std::uint32_t* out,
+                      int out_width, int out_height, int out_pitch_pixels,
+                      std::optional<PixelBox> changed);
   struct Tap {
     int first = 0;             // source index
     int second = 0;            // the neighbour it blends with

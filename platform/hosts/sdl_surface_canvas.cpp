@@ -6,13 +6,6 @@ namespace pc {
 
 namespace {
 
-PixelBox Union(const PixelBox& a, const PixelBox& b) {
-  const int left = std::min(a.x, b.x), top = std::min(a.y, b.y);
-  const int right = std::max(a.x + a.width, b.x + b.width);
-  const int bottom = std::max(a.y + a.height, b.y + b.height);
-  return {left, top, right - left, bottom - top};
-}
-
 // The surface's pixels are 32-bit words of 0xRRGGBB (with anything in the top byte), as frames
 // are: the scaler can write into it directly.
 bool TakesFramePixels(const SDL_Surface& surface) {
@@ -23,26 +16,17 @@ bool TakesFramePixels(const SDL_Surface& surface) {
 
 }  // namespace
 
-void SurfaceCanvas::frame_changed(const Frame& frame) {
-  const int width = frame.width, height = frame.height;
-  if (width != shown_width_ || height != shown_height_) {
-    shown_ = frame.pixels;
-    shown_width_ = width, shown_height_ = height;
-    undrawn_ = PixelBox{0, 0, width, height};
+void SurfaceCanvas::frame_changed(const PalettedFrame& frame) {
+  if (frame.width != shown_width_ || frame.height != shown_height_) {
+    shown_width_ = frame.width, shown_height_ = frame.height;
+    undrawn_ = PixelBox{0, 0, frame.width, frame.height};
     return;
   }
-  const auto changed = ChangedBox(shown_.data(), frame.pixels.data(), width, height);
-  if (!changed) return;
-  for (int y = changed->y; y < changed->y + changed->height; ++y) {
-    const std::size_t row = static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
-    const auto from = frame.pixels.begin() + static_cast<std::ptrdiff_t>(row + changed->x);
-    std::copy(from, from + changed->width,
-              shown_.begin() + static_cast<std::ptrdiff_t>(row + changed->x));
-  }
-  undrawn_ = undrawn_ ? Union(*undrawn_, *changed) : *changed;
+  if (frame.changed.empty()) return;
+  undrawn_ = Bounding(undrawn_.value_or(PixelBox{}), frame.changed);
 }
 
-std::optional<SDL_Rect> SurfaceCanvas::draw(const Frame& frame, SDL_Surface* surface,
+std::optional<SDL_Rect> SurfaceCanvas::draw(const PalettedFrame& frame, SDL_Surface* surface,
                                             const SDL_Rect& picture) {
   const bool direct = TakesFramePixels(*surface);
   const int pitch = surface->pitch / 4;
@@ -53,8 +37,8 @@ std::optional<SDL_Rect> SurfaceCanvas::draw(const Frame& frame, SDL_Surface* sur
     scaled_.resize(static_cast<std::size_t>(picture.w) * static_cast<std::size_t>(picture.h));
     out = scaled_.data();
   }
-  const PixelBox box = scaler_.scale(frame.pixels.data(), frame.width, frame.height, out, picture.w,
-                                     picture.h, direct ? pitch : picture.w, undrawn_);
+  const PixelBox box =
+      scaler_.scale(frame, out, picture.w, picture.h, direct ? pitch : picture.w, undrawn_);
   undrawn_.reset();
   if (!direct && box.width > 0 && box.height > 0) {
     const std::size_t first = static_cast<std::size_t>(box.y) * picture.w + box.x;
@@ -69,7 +53,7 @@ std::optional<SDL_Rect> SurfaceCanvas::draw(const Frame& frame, SDL_Surface* sur
   return SDL_Rect{picture.x + box.x, picture.y + box.y, box.width, box.height};
 }
 
-void SurfaceCanvas::present(const Frame& frame) {
+void SurfaceCanvas::present(const PalettedFrame& frame) {
   // Valid until the window's size changes; SDL makes a new one then.
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
   if (surface == nullptr) return;

@@ -21,20 +21,20 @@ class SurfaceCanvas final : public Canvas {
  public:
   explicit SurfaceCanvas(SDL_Window* window) : window_(window) {}
 
-  void frame_changed(const Frame& frame) override;
-  void present(const Frame& frame) override;
+  void frame_changed(const PalettedFrame& frame) override;
+  void present(const PalettedFrame& frame) override;
   void invalidate() override { whole_ = true; }
-  void textures_lost(const Frame&) override {}
+  void textures_lost(const PalettedFrame&) override {}
   bool vsync() const override { return false; }
 
  private:
   // Scales the changed part of `frame` into `surface`; the box of the surface written, if any.
-  std::optional<SDL_Rect> draw(const Frame& frame, SDL_Surface* surface, const SDL_Rect& picture);
+  std::optional<SDL_Rect> draw(const PalettedFrame& frame, SDL_Surface* surface,
+                               const SDL_Rect& picture);
 
   SDL_Window* window_;
   SharpScaler scaler_;
-  // The frame as last noted, and the box of it not yet drawn.
-  std::vector<std::uint32_t> shown_;
+  // The size of the frame last noted, and the box of it not yet drawn.
   int shown_width_ = 0, shown_height_ = 0;
   std::optional<PixelBox> undrawn_;
   // For surfaces whose pixels are not 0xRRGGBB words: the scaled picture, converted from here.

@@ -31,7 +31,7 @@ void TextureCanvas::destroy_textures() {
   scaled_stale_ = true;
 }
 
-void TextureCanvas::textures_lost(const Frame& frame) {
+void TextureCanvas::textures_lost(const PalettedFrame& frame) {
   destroy_textures();
   frame_changed(frame);
 }
@@ -49,10 +49,12 @@ bool TextureCanvas::ensure_frame_texture(int width, int height) {
   return true;
 }
 
-void TextureCanvas::frame_changed(const Frame& frame) {
+void TextureCanvas::frame_changed(const PalettedFrame& frame) {
   if (frame.width <= 0 || frame.height <= 0) return;
   if (!ensure_frame_texture(frame.width, frame.height)) return;
-  SDL_UpdateTexture(frame_texture_, nullptr, frame.pixels.data(),
+  rgb_.resize(frame.pixels.size());
+  for (std::size_t i = 0; i < rgb_.size(); ++i) rgb_[i] = frame.palette[frame.pixels[i]];
+  SDL_UpdateTexture(frame_texture_, nullptr, rgb_.data(),
                     frame.width * static_cast<int>(sizeof(std::uint32_t)));
   scaled_stale_ = true;
 }
@@ -79,7 +81,7 @@ bool TextureCanvas::ensure_scaled_texture(const SDL_Rect& picture) {
   return true;
 }
 
-void TextureCanvas::present(const Frame&) {
+void TextureCanvas::present(const PalettedFrame&) {
   int output_width = 0, output_height = 0;
   SDL_GetRendererOutputSize(renderer_, &output_width, &output_height);
   const SDL_Rect picture = PictureRect({output_width, output_height});

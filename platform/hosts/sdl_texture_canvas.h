@@ -7,6 +7,9 @@
 
 #include <SDL.h>
 
+#include <cstdint>
+#include <vector>
+
 #include "platform/hosts/sdl_canvas.h"
 
 namespace pc {
@@ -17,10 +20,10 @@ class TextureCanvas final : public Canvas {
   explicit TextureCanvas(SDL_Renderer* renderer);
   ~TextureCanvas() override;
 
-  void frame_changed(const Frame& frame) override;
-  void present(const Frame& frame) override;
+  void frame_changed(const PalettedFrame& frame) override;
+  void present(const PalettedFrame& frame) override;
   void invalidate() override {}
-  void textures_lost(const Frame& frame) override;
+  void textures_lost(const PalettedFrame& frame) override;
   bool vsync() const override { return vsync_; }
 
  private:
@@ -37,6 +40,7 @@ class TextureCanvas final : public Canvas {
   bool vsync_ = false;
   bool targets_ = false;  // the renderer can draw into textures
   int max_texture_width_ = 0, max_texture_height_ = 0;
+  std::vector<std::uint32_t> rgb_;  // the frame's 0xRRGGBB pixels, on their way up
 };
 
 }  // namespace pc
