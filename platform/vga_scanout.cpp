@@ -101,13 +101,32 @@ bool Scanout::update(const VgaCard& card, std::uint64_t retrace) {
 }
 
 bool Scanout::set_palette(const std::array<std::uint32_t, 256>& palette) {
-  bool changed = false;
+  std::array<bool, 256> recoloured{};
+  bool any = false;
   for (std::size_t i = 0; i < palette.size(); ++i) {
-    if (palette[i] != paletted_.palette[i] && uses_[i] != 0) changed = true;
+    recoloured[i] = palette[i] != paletted_.palette[i] && uses_[i] != 0;
+    any |= recoloured[i];
   }
   paletted_.palette = palette;
-  if (changed) paletted_.changed = {0, 0, paletted_.width, paletted_.height};
-  return changed;
+  if (!any) return false;
+  // Only the pixels of the colours that changed: a rotation of the colours of one part of the
+  // picture changes that part.
+  const int width = paletted_.width, height = paletted_.height;
+  int left = width, right = 0, top = height, bottom = 0;
+  for (int y = 0; y < height; ++y) {
+    const std::uint8_t* row = &paletted_.pixels[static_cast<std::size_t>(y) * width];
+    int x = 0;
+    while (x < width && !recoloured[row[x]]) ++x;
+    if (x == width) continue;
+    left = std::min(left, x);
+    int end = width;
+    while (end > std::max(right, x + 1) && !recoloured[row[end - 1]]) --end;
+    right = std::max(right, end);
+    top = std::min(top, y);
+    bottom = y + 1;
+  }
+  paletted_.changed = Bounding(paletted_.changed, {left, top, right - left, bottom - top});
+  return true;
 }
 
 bool Scanout::update_graphics(const VgaCard& card) {

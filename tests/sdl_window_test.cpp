@@ -88,10 +88,29 @@ class Child {
   std::optional<int> status_;
 };
 
-// An X server of this test's own; Xvfb picks a free display number and tells it.
+bool Answers(const std::string& display);
+
+// An X server of this test's own; Xvfb picks a free display number and tells it. A server that
+// does not answer a client once it has told its number is replaced (seen now and then when
+// several start at once).
 class Xvfb {
  public:
   Xvfb() {
+    for (int attempt = 0; attempt < 3 && display_.empty(); ++attempt) {
+      start();
+      if (!display_.empty() && !Answers(display_)) {
+        server_.terminate(5s);
+        display_.clear();
+      }
+    }
+  }
+  // Killed, a server would leave its lock file behind, and two servers starting at once could
+  // then both take over that display number.
+  ~Xvfb() { server_.terminate(5s); }
+  const std::string& display() const { return display_; }
+
+ private:
+  void start() {
     int fds[2];
     if (pipe(fds) != 0) return;
     const pid_t pid = fork();
@@ -114,12 +133,7 @@ class Xvfb {
     close(fds[0]);
     if (!number.empty()) display_ = ":" + number;
   }
-  // Killed, a server would leave its lock file behind, and two servers starting at once could
-  // then both take over that display number.
-  ~Xvfb() { server_.terminate(5s); }
-  const std::string& display() const { return display_; }
 
- private:
   Child server_;
   std::string display_;
 };
@@ -133,6 +147,17 @@ std::string Output(const std::string& command) {
   }
   while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
   return text;
+}
+
+// A client can talk to the X server at `display` within a few seconds.
+bool Answers(const std::string& display) {
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    const std::string command =
+        "DISPLAY=" + display + " timeout 5 xdotool getdisplaygeometry >/dev/null 2>&1";
+    if (std::system(command.c_str()) == 0) return true;
+    std::this_thread::sleep_for(100ms);
+  }
+  return false;
 }
 
 std::string ReadFile(const fs::path& path) {

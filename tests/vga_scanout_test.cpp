@@ -145,9 +145,9 @@ TEST(GraphicsScanout, PixelsThroughTheDacAndTheirChanges) {
   EXPECT_TRUE(scanout.update(card, 8));
   EXPECT_EQ(scanout.paletted().changed, (pc::PixelBox{0, 199, 320, 1}));
   EXPECT_EQ(scanout.frame().at(319, 199), 0x140000u);
-  card.dac()[3 * 3] = 0;  // a palette change alone redraws
+  card.dac()[3 * 3] = 0;  // a palette change alone redraws the pixels of that colour
   EXPECT_TRUE(scanout.update(card, 9));
-  EXPECT_EQ(scanout.paletted().changed, (pc::PixelBox{0, 0, 320, 200}));
+  EXPECT_EQ(scanout.paletted().changed, (pc::PixelBox{5, 7, 1, 1}));
   EXPECT_EQ(&scanout.frame(), &frame);
   EXPECT_EQ(frame.at(5, 7), 0x008204u);
   EXPECT_EQ(frame.at(319, 199), 0x140000u);

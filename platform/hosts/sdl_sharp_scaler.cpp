@@ -114,6 +114,61 @@ PixelBox SharpScaler::scale(const PalettedFrame& frame, std::uint32_t* out, int 
                     out_pitch_pixels, changed);
 }
 
+int SharpScaler::WholeMultiple(const std::vector<Tap>& taps, int source) {
+  const int target = static_cast<int>(taps.size());
+  if (source <= 0 || target % source != 0) return 0;
+  const int k = target / source;
+  for (int o = 0; o < target; ++o) {
+    const Tap& tap = taps[static_cast<std::size_t>(o)];
+    if (tap.weight != 0 || tap.first != o / k) return 0;
+  }
+  return k;
+}
+
+void SharpScaler::across(const std::uint32_t* colours, std::uint32_t* line, int x_begin,
+                         int x_end) const {
+  int x = x_begin;
+  if (whole_multiple_ > 0) {
+    const int k = whole_multiple_;
+#ifdef __SSE2__
+    if (k == 2) {  // 320 dots in a 640-pixel picture
+      for (; x < x_end && x % 2 != 0; ++x) line[x] = colours[x / 2];
+      for (; x + 8 <= x_end; x += 8) {
+        const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(colours + x / 2));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(line + x), _mm_unpacklo_epi32(four, four));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(line + x + 4), _mm_unpackhi_epi32(four, four));
+      }
+    } else if (k == 4) {
+      for (; x < x_end && x % 4 != 0; ++x) line[x] = colours[x / 4];
+      for (; x + 4 <= x_end; x += 4) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(line + x),
+                         _mm_set1_epi32(static_cast<int>(colours[x / 4])));
+      }
+    }
+#endif
+    for (; x < x_end; ++x) line[x] = colours[x / k];
+    return;
+  }
+  for (; x < x_end; ++x) {
+    const Tap& column = columns_[static_cast<std::size_t>(x)];
+    const std::uint32_t a = colours[column.first];
+    line[x] = column.weight == 0 ? a : Blend(a, colours[column.second], column.weight);
+  }
+}
+
+template <typename Source>
+const std::uint32_t* SharpScaler::colours_of(const Source& in, int y, int first, int last) {
+  // Rows come in order, and a blended output row needs two neighbours: two rows kept suffice.
+  const auto slot = static_cast<std::size_t>(y & 1);
+  std::uint32_t* colours = colours_[slot].data();
+  if (colour_rows_[slot] != y) {
+    const auto pixels = in.row(y);
+    for (int x = first; x < last; ++x) colours[x] = in.colour(pixels, x);
+    colour_rows_[slot] = y;
+  }
+  return colours;
+}
+
 template <typename Source>
 PixelBox SharpScaler::scale_from(const Source& in, int width, int height, std::uint32_t* out,
                                  int out_width, int out_height, int out_pitch_pixels,
@@ -123,36 +178,45 @@ PixelBox SharpScaler::scale_from(const Source& in, int width, int height, std::u
   if (!same_sizes) {
     // What was scaled before says nothing about a picture of other sizes.
     changed.reset();
-    if (width != width_ || out_width != out_width_) columns_ = Taps(width, out_width);
+    if (width != width_ || out_width != out_width_) {
+      columns_ = Taps(width, out_width);
+      whole_multiple_ = WholeMultiple(columns_, width);
+    }
     if (height != height_ || out_height != out_height_) rows_ = Taps(height, out_height);
     width_ = width, height_ = height, out_width_ = out_width, out_height_ = out_height;
-    across_.resize(static_cast<std::size_t>(height) * static_cast<std::size_t>(out_width));
+    for (auto& colours : colours_) colours.resize(static_cast<std::size_t>(width));
+    for (auto& line : lines_) line.resize(static_cast<std::size_t>(out_width));
   }
   const PixelBox source = changed.value_or(PixelBox{0, 0, width, height});
   const auto [x_begin, x_end] = Reach(columns_, source.x, source.x + source.width);
   const auto [y_begin, y_end] = Reach(rows_, source.y, source.y + source.height);
-  // Across first, once per source row; then down, mostly whole rows copied. Outside the reach of
-  // the changed box both hold what they held for the last picture.
-  for (int y = source.y; y < source.y + source.height; ++y) {
-    const auto pixels = in.row(y);
-    std::uint32_t* line =
-        &across_[static_cast<std::size_t>(y) * static_cast<std::size_t>(out_width)];
-    for (int x = x_begin; x < x_end; ++x) {
-      const Tap& column = columns_[static_cast<std::size_t>(x)];
-      const std::uint32_t a = in.colour(pixels, column.first);
-      line[x] = column.weight == 0 ? a : Blend(a, in.colour(pixels, column.second), column.weight);
-    }
-  }
+  if (x_begin >= x_end || y_begin >= y_end) return {x_begin, y_begin, 0, 0};
+  // The source columns those output columns read.
+  const int first = columns_[static_cast<std::size_t>(x_begin)].first;
+  const int last = columns_[static_cast<std::size_t>(x_end - 1)].second + 1;
+  colour_rows_ = {-1, -1};
+  // Output row by row: most take one source row's colours, spread across straight into the
+  // output; the rest blend two rows spread across. The working set stays a few lines.
   for (int y = y_begin; y < y_end; ++y) {
     const Tap& row = rows_[static_cast<std::size_t>(y)];
-    const std::uint32_t* top = &across_[static_cast<std::size_t>(row.first) * out_width];
-    const std::uint32_t* bottom = &across_[static_cast<std::size_t>(row.second) * out_width];
     std::uint32_t* line = out + static_cast<std::ptrdiff_t>(y) * out_pitch_pixels;
     if (row.weight == 0) {
-      std::copy(top + x_begin, top + x_end, line + x_begin);
-    } else {
-      BlendRow(top + x_begin, bottom + x_begin, line + x_begin, x_end - x_begin, row.weight);
+      across(colours_of(in, row.first, first, last), line, x_begin, x_end);
+      continue;
     }
+    const std::uint32_t* top = colours_of(in, row.first, first, last);
+    const std::uint32_t* bottom = colours_of(in, row.second, first, last);
+    if (whole_multiple_ > 0) {
+      // Spreading across only repeats pixels, so the two rows can blend before it, at the
+      // source's width.
+      BlendRow(top + first, bottom + first, lines_[0].data() + first, last - first, row.weight);
+      across(lines_[0].data(), line, x_begin, x_end);
+      continue;
+    }
+    across(top, lines_[0].data(), x_begin, x_end);
+    across(bottom, lines_[1].data(), x_begin, x_end);
+    BlendRow(lines_[0].data() + x_begin, lines_[1].data() + x_begin, line + x_begin,
+             x_end - x_begin, row.weight);
   }
   return {x_begin, y_begin, x_end - x_begin, y_end - y_begin};
 }

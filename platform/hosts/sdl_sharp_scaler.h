@@ -5,6 +5,7 @@
 // little more than a copy.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <utility>
@@ -38,12 +39,22 @@ class SharpScaler {
     std::uint32_t weight = 0;  // of the neighbour, 0 to 256
   };
   static std::vector<Tap> Taps(int source, int target);
+  // k when `taps` enlarge `source` pixels k times with no blending at all; otherwise 0.
+  static int WholeMultiple(const std::vector<Tap>& taps, int source);
+  // line[x] for x in [x_begin, x_end): a source row's colours spread across.
+  void across(const std::uint32_t* colours, std::uint32_t* line, int x_begin, int x_end) const;
+  // The colours of source row `y`, columns [first, last) (the rest of the row is stale).
+  template <typename Source>
+  const std::uint32_t* colours_of(const Source& in, int y, int first, int last);
   // The output indices [first, last) whose taps reach source indices [begin, end).
   static std::pair<int, int> Reach(const std::vector<Tap>& taps, int begin, int end);
 
   int width_ = 0, height_ = 0, out_width_ = 0, out_height_ = 0;
   std::vector<Tap> columns_, rows_;
-  std::vector<std::uint32_t> across_;  // the source rows, scaled across
+  int whole_multiple_ = 0;
+  std::array<std::vector<std::uint32_t>, 2> colours_;  // two source rows' colours
+  std::array<int, 2> colour_rows_{-1, -1};             // which rows they are
+  std::array<std::vector<std::uint32_t>, 2> lines_;    // two rows spread across, to blend
 };
 
 }  // namespace pc
