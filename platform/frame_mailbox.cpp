@@ -9,7 +9,17 @@ void FrameMailbox::post(const PalettedFrame& frame) {
   std::lock_guard lock(mutex_);
   const bool resized = frame.width != posted_width_ || frame.height != posted_height_;
   posted_width_ = frame.width, posted_height_ = frame.height;
-  frame_ = frame;
+  if (frame.pixels_serial == frame_.pixels_serial && frame.pixels.size() == frame_.pixels.size()) {
+    // The numbers are the ones held already (a palette rotation): the 64,000 bytes stay put.
+    frame_.width = frame.width;
+    frame_.height = frame.height;
+    frame_.retrace = frame.retrace;
+    frame_.serial = frame.serial;
+    frame_.palette = frame.palette;
+    frame_.changed = frame.changed;
+  } else {
+    frame_ = frame;
+  }
   changed_ =
       resized ? PixelBox{0, 0, frame.width, frame.height} : Bounding(changed_, frame.changed);
   serial_.store(frame.serial, std::memory_order_release);

@@ -63,6 +63,8 @@ struct PalettedFrame {
   std::uint64_t retrace = 0;
   // Changes exactly when the numbers or the colours they show do.
   std::uint64_t serial = 0;
+  // Changes when the numbers do; frames of one scan-out with the same one have the same pixels.
+  std::uint64_t pixels_serial = 0;
   std::vector<std::uint8_t> pixels;
   std::array<std::uint32_t, 256> palette{};
   // Where the picture differs from the frame of the serial before (all of it for the first).

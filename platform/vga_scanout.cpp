@@ -74,6 +74,7 @@ void Scanout::reset(int width, int height, VideoMode mode) {
   paletted_.palette.fill(0);
   uses_.fill(0);
   uses_[0] = static_cast<std::uint32_t>(width * height);
+  ++paletted_.pixels_serial;
   mode_ = mode;
   valid_ = false;
 }
@@ -110,7 +111,13 @@ bool Scanout::set_palette(const std::array<std::uint32_t, 256>& palette) {
   paletted_.palette = palette;
   if (!any) return false;
   // Only the pixels of the colours that changed: a rotation of the colours of one part of the
-  // picture changes that part.
+  // picture changes that part. A rotation that goes on changes the same colours of the same
+  // pixels each frame, and so the same box.
+  if (recoloured_box_ && recoloured == recoloured_ &&
+      recoloured_pixels_ == paletted_.pixels_serial) {
+    paletted_.changed = Bounding(paletted_.changed, *recoloured_box_);
+    return true;
+  }
   const int width = paletted_.width, height = paletted_.height;
   int left = width, right = 0, top = height, bottom = 0;
   for (int y = 0; y < height; ++y) {
@@ -125,7 +132,10 @@ bool Scanout::set_palette(const std::array<std::uint32_t, 256>& palette) {
     top = std::min(top, y);
     bottom = y + 1;
   }
-  paletted_.changed = Bounding(paletted_.changed, {left, top, right - left, bottom - top});
+  recoloured_ = recoloured;
+  recoloured_pixels_ = paletted_.pixels_serial;
+  recoloured_box_ = PixelBox{left, top, right - left, bottom - top};
+  paletted_.changed = Bounding(paletted_.changed, *recoloured_box_);
   return true;
 }
 
@@ -142,7 +152,10 @@ bool Scanout::update_graphics(const VgaCard& card) {
       bottom = y + 1;
     }
   }
-  if (top < bottom) paletted_.changed = {0, top, graphics_width, bottom - top};
+  if (top < bottom) {
+    paletted_.changed = {0, top, graphics_width, bottom - top};
+    ++paletted_.pixels_serial;
+  }
   std::array<std::uint32_t, 256> colours{};
   for (int i = 0; i < 256; ++i) colours[i] = DacColour(card.dac(), i);
   const bool recoloured = set_palette(colours);
@@ -179,6 +192,7 @@ bool Scanout::update_text(const VgaCard& card, std::uint64_t retrace) {
     }
   }
   paletted_.changed = box;
+  if (!box.empty()) ++paletted_.pixels_serial;
   const bool recoloured = set_palette(colours);
   return !box.empty() || recoloured;
 }

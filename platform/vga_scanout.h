@@ -17,6 +17,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 #include "platform/vga_card.h"
 
@@ -63,6 +64,10 @@ class Scanout {
   std::array<std::uint8_t, 256 * 32> font_{};
   bool blink_enabled_ = true;
   std::array<std::uint32_t, 80 * 25> cells_{};  // character, attribute, blink and cursor state
+  // The pixels that the colours of the last palette change reached, and for which numbers.
+  std::array<bool, 256> recoloured_{};
+  std::uint64_t recoloured_pixels_ = 0;
+  std::optional<PixelBox> recoloured_box_;
   // The 0xRRGGBB frame and the box of it that no longer matches paletted_.
   mutable Frame frame_;
   mutable PixelBox stale_;

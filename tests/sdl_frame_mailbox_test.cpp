@@ -70,6 +70,32 @@ TEST(SdlFrameMailbox, TheChangedBoxCoversEveryFramePassedOver) {
   EXPECT_EQ(shown.changed, (pc::PixelBox{0, 0, 720, 400}));
 }
 
+TEST(SdlFrameMailbox, NumbersAndPaletteArriveTogetherWhenOnlyThePaletteChanged) {
+  pc::WakingFrameMailbox mailbox(nullptr);
+  pc::PalettedFrame shown;
+  const auto frame = [](std::uint64_t serial, std::uint64_t pixels_serial, std::uint8_t number,
+                        std::uint32_t colour) {
+    pc::PalettedFrame f = FrameOf(colour, serial);
+    f.pixels_serial = pixels_serial;
+    f.pixels.assign(f.pixels.size(), number);
+    f.palette[number] = colour;
+    return f;
+  };
+  mailbox.post(frame(1, 1, 1, 0x111111));
+  ASSERT_TRUE(mailbox.take_newer(shown));
+  mailbox.post(frame(2, 2, 2, 0x222222));
+  ASSERT_TRUE(mailbox.take_newer(shown));
+  // The mailbox now holds the first frame's buffer; a palette change of the second's numbers.
+  mailbox.post(frame(3, 2, 2, 0x333333));
+  ASSERT_TRUE(mailbox.take_newer(shown));
+  EXPECT_EQ(shown.serial, 3u);
+  EXPECT_EQ(shown.at(0, 0), 0x333333u);
+  EXPECT_EQ(shown.at(319, 199), 0x333333u);
+  mailbox.post(frame(4, 2, 2, 0x444444));
+  ASSERT_TRUE(mailbox.take_newer(shown));
+  EXPECT_EQ(shown.at(160, 100), 0x444444u);
+}
+
 // Run under ThreadSanitizer too: frames cross threads while both sides work.
 TEST(SdlFrameMailbox, FramesCrossThreadsWholeAndInOrder) {
   std::atomic<int> wakes{0};
