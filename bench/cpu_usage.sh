@@ -6,8 +6,10 @@
 #
 #   bench/cpu_usage.sh [build/default/tessaloop] [seconds per measurement]
 #
-# Runs with SDL's software renderer, and for comparison with its default one, which under Xvfb is
-# OpenGL drawn by Mesa's llvmpipe on the CPU (a real display's GPU takes that work off the CPU).
+# Runs with SDL's software renderer, with the program's own choice (under Xvfb it finds that
+# OpenGL would be drawn by Mesa's llvmpipe on the CPU, and draws on the CPU itself instead), and
+# for comparison with OpenGL on llvmpipe all the same (a real display's GPU takes that work off
+# the CPU).
 # Audio goes to SDL's dummy device, which still pulls (and so mixes) in real time.
 set -eu
 
@@ -70,9 +72,10 @@ measure() {
   kill -TERM "$pid"
   wait "$pid" || true
   printf '%-9s setup screen: %5s%% (X server %5s%%)   song loop: %5s%% (X server %5s%%)\n' \
-    "$renderer" "$text" "$text_x" "$song" "$song_x"
+    "${renderer:-chosen}" "$text" "$text_x" "$song" "$song_x"
 }
 
 echo "CPU share of one core, $seconds s each, window 640x480:"
 measure software
+measure ""
 measure opengl

@@ -219,8 +219,9 @@ class SdlWindow : public ::testing::Test {
     if (!dir_.empty()) fs::remove_all(dir_);
   }
 
-  // `renderer`: SDL's software renderer (the CPU scales), or "" for SDL's choice, which under Xvfb
-  // is OpenGL drawn by Mesa (whose own leaks at exit are not the program's: not checked there).
+  // `renderer`: SDL's software renderer (the CPU scales), a renderer by name, or "" for the
+  // program's choice, which under Xvfb finds OpenGL drawn by Mesa on the CPU and so scales on the
+  // CPU too. Mesa's own leaks at exit are not the program's: not checked but with "software".
   void Start(const std::string& renderer = "software") {
     const pid_t pid = fork();
     if (pid == 0) {
@@ -231,12 +232,11 @@ class SdlWindow : public ::testing::Test {
       // which LeakSanitizer would report as the program's own: those libraries are suppressed,
       // and with Mesa's GL (which leaves no names to suppress by) leaks are not checked.
       setenv("LSAN_OPTIONS", "suppressions=" TESSALOOP_SOURCE_DIR "/tests/sdl_lsan.supp", 1);
-      if (renderer.empty()) {
+      if (renderer != "software") {
         const char* asan = getenv("ASAN_OPTIONS");
         setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":detect_leaks=0").c_str(), 1);
-      } else {
-        setenv("SDL_RENDER_DRIVER", renderer.c_str(), 1);
       }
+      if (!renderer.empty()) setenv("SDL_RENDER_DRIVER", renderer.c_str(), 1);
       freopen("stdout.txt", "w", stdout);
       freopen("stderr.txt", "w", stderr);
       execl(TESSALOOP_EXECUTABLE, TESSALOOP_EXECUTABLE, static_cast<char*>(nullptr));
@@ -366,8 +366,13 @@ TEST_F(SdlWindow, ShowsTheTextScreenAt4To3AndTheCloseButtonEndsTheRun) {
   ShowsTheTextScreenAndClosesOnTheCloseButton();
 }
 
-TEST_F(SdlWindow, ShowsTheTextScreenWithSdlsOwnRenderer) {
+TEST_F(SdlWindow, ShowsTheTextScreenWithTheRendererItChooses) {
   Start("");
+  ShowsTheTextScreenAndClosesOnTheCloseButton();
+}
+
+TEST_F(SdlWindow, ShowsTheTextScreenWithOpenGl) {
+  Start("opengl");
   ShowsTheTextScreenAndClosesOnTheCloseButton();
 }
 

@@ -1,5 +1,10 @@
 #include "platform/hosts/sdl_presenter.h"
 
+#include <SDL_opengl.h>
+
+#include <algorithm>
+#include <cctype>
+#include <string>
 #include <string_view>
 
 #include "platform/hosts/sdl_picture_geometry.h"
@@ -15,6 +20,29 @@ constexpr const char* kTitle = "Tessaloop Music Disk";
 bool SoftwareAskedFor() {
   const char* driver = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
   return driver != nullptr && SDL_strcasecmp(driver, "software") == 0;
+}
+
+bool RendererAskedFor() {
+  const char* driver = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+  return driver != nullptr && *driver != '\0';
+}
+
+// An OpenGL renderer whose GL draws on the CPU (Mesa's llvmpipe and softpipe, and the like): it
+// does the work of the CPU path many times over. The renderer's context is current here.
+bool DrawsOnTheCpu(const SDL_RendererInfo& info) {
+  const std::string_view name = info.name != nullptr ? info.name : "";
+  if (name.substr(0, 6) != "opengl") return false;
+  using GetString = const GLubyte*(APIENTRY*)(GLenum);
+  const auto get = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  const GLubyte* text = get != nullptr ? get(GL_RENDERER) : nullptr;
+  if (text == nullptr) return false;
+  std::string renderer(reinterpret_cast<const char*>(text));
+  std::transform(renderer.begin(), renderer.end(), renderer.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  for (const char* software : {"llvmpipe", "softpipe", "software", "swrast", "swr"}) {
+    if (renderer.find(software) != std::string::npos) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -41,8 +69,11 @@ bool SdlPresenter::open(bool fullscreen, std::string& error) {
     SDL_Renderer* renderer =
         SDL_CreateRenderer(window_, -1, refresh_known ? SDL_RENDERER_PRESENTVSYNC : 0);
     SDL_RendererInfo info{};
+    // SDL's own choice, unless that draws on the CPU anyway; a renderer asked for by name is
+    // used as it is.
     if (renderer != nullptr && SDL_GetRendererInfo(renderer, &info) == 0 &&
-        std::string_view(info.name != nullptr ? info.name : "") != "software") {
+        std::string_view(info.name != nullptr ? info.name : "") != "software" &&
+        (RendererAskedFor() || !DrawsOnTheCpu(info))) {
       canvas_ = std::make_unique<TextureCanvas>(renderer);
       return true;
     }

@@ -2,8 +2,10 @@
 // any size (sdl_picture_geometry.h, sdl_canvas.h).
 //
 // SDL's own choice of renderer draws it, unless that is SDL's software renderer (asked for with
-// SDL_RENDER_DRIVER=software, or the only one there is): then the CPU draws straight into the
-// window's surface, which does the same work without the renderer's copies.
+// SDL_RENDER_DRIVER=software, or the only one there is) or an OpenGL that draws on the CPU (Mesa's
+// llvmpipe on a machine without a GPU): then the CPU draws straight into the window's surface,
+// which does the same work without the renderer's copies. A renderer asked for by name in
+// SDL_RENDER_DRIVER is used as it is.
 //
 // All of it runs on SDL's main thread.
 #pragma once
