@@ -457,6 +457,47 @@ TEST_F(SdlWindow, KeysReachTheDiskWhichEndsNormally) {
   EXPECT_TRUE(X("xdotool search --name '^Tessaloop Music Disk$'").empty()) << "the window closed";
 }
 
+// Drawn on the CPU straight into the window: after a resize the picture is redrawn whole, 4:3
+// and centred, with black bars beside it.
+TEST_F(SdlWindow, AResizedWindowShowsThePictureAt4To3BetweenBars) {
+  Start("software");
+  const unsigned long window = FindWindow();
+  if (window == 0) GTEST_SKIP() << "the program ended before its window could be seen";
+  std::this_thread::sleep_for(1s);  // the setup screen waits for a key
+  X("xdotool windowsize " + std::to_string(window) + " 900 600");
+  std::this_thread::sleep_for(1s);
+  if (program_.ended()) GTEST_SKIP() << "the program ended by itself";
+  X("import -window " + std::to_string(window) + " " + (dir_ / "resized.png").string());
+  const auto shown = ReadPng(dir_ / "resized.png");
+  ASSERT_TRUE(shown);
+  ASSERT_EQ(shown->width, 900);
+  ASSERT_EQ(shown->height, 600);
+  // 800 x 600 in the middle.
+  std::size_t text_coloured = 0, lit = 0;
+  int left = 900, right = 0;
+  for (int y = 0; y < 600; ++y) {
+    for (int x = 0; x < 900; ++x) {
+      const std::uint32_t pixel = shown->at(x, y);
+      if (x < 50 || x >= 850) {
+        ASSERT_EQ(pixel, 0u) << "bar at " << x << "," << y;
+        continue;
+      }
+      text_coloured += IsTextColour(pixel) ? 1 : 0;
+      if (pixel == 0) continue;
+      ++lit;
+      left = std::min(left, x);
+      right = std::max(right, x);
+    }
+  }
+  EXPECT_GT(text_coloured, 800u * 600u * 3 / 4);
+  // The setup screen, redrawn in the new size: its text and frame lines span most of the width.
+  EXPECT_GT(lit, 800u * 600u / 100);
+  EXPECT_LT(left, 200) << right;
+  EXPECT_GT(right, 700) << left;
+  ASSERT_TRUE(SendCloseRequest(x_.display(), window));
+  EXPECT_EQ(program_.wait(10s), 255);
+}
+
 TEST_F(SdlWindow, SigtermEndsTheRunAtOnce) {
   Start();
   const bool waiting = FindWindow() != 0;
