@@ -43,9 +43,10 @@ void Machine::take_inbox() {
 void Machine::on_retrace(std::uint64_t retrace) {
   if (observers_.empty()) return;
   scanout_.update(vga_, retrace);
-  // A copy: an observer may remove itself (or another) while being told.
-  const std::vector<RetraceObserver*> observers = observers_;
-  for (RetraceObserver* observer : observers) {
+  // A copy, as an observer may remove itself (or another) while being told; kept, so that a
+  // retrace allocates nothing.
+  telling_ = observers_;
+  for (RetraceObserver* observer : telling_) {
     observer->on_retrace(retrace, vga_);
     observer->on_scanout(scanout_);
   }

@@ -136,6 +136,7 @@ class Machine {
   TextConsole console_;
   SoundKit sound_;
   std::vector<RetraceObserver*> observers_;
+  std::vector<RetraceObserver*> telling_;  // the observers being told of this retrace
   Scanout scanout_;
   std::vector<TimedDevice*> devices_;
   std::uint64_t next_retrace_ = 1;

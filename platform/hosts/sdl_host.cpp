@@ -151,6 +151,9 @@ RunResult SdlHost::run(Machine& machine, void (*entry)()) {
     if (taken) {
       if (next_frame == Time::max()) mailbox.want_wake(false);
       next_frame = mailbox.posted() + kNextFrameDue;
+      // A display slower than the machine shows the newest frame once a refresh.
+      next_frame =
+          std::max(next_frame, std::chrono::steady_clock::now() + presenter_.present_interval());
       presenter_.frame_changed();
       redraw_ = true;
     }

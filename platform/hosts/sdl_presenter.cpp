@@ -47,6 +47,13 @@ bool DrawsOnTheCpu(const SDL_RendererInfo& info) {
 
 }  // namespace
 
+std::chrono::nanoseconds PresentInterval(int refresh_hz, bool vsync) {
+  constexpr std::int64_t frame_ns = VgaCard::dots_per_frame * 1'000'000'000 / VgaCard::dot_clock_hz;
+  if (vsync || refresh_hz <= 0) return std::chrono::nanoseconds(0);
+  const std::int64_t refresh_ns = 1'000'000'000 / refresh_hz;
+  return std::chrono::nanoseconds(refresh_ns > frame_ns ? refresh_ns : 0);
+}
+
 bool SdlPresenter::open(bool fullscreen, std::string& error) {
   SDL_DisplayMode mode{};
   const bool refresh_known = SDL_GetCurrentDisplayMode(0, &mode) == 0 && mode.refresh_rate > 0;
@@ -75,6 +82,7 @@ bool SdlPresenter::open(bool fullscreen, std::string& error) {
         std::string_view(info.name != nullptr ? info.name : "") != "software" &&
         (RendererAskedFor() || !DrawsOnTheCpu(info))) {
       canvas_ = std::make_unique<TextureCanvas>(renderer);
+      present_interval_ = PresentInterval(refresh_known ? mode.refresh_rate : 0, vsync());
       return true;
     }
     if (renderer != nullptr) SDL_DestroyRenderer(renderer);
@@ -85,6 +93,7 @@ bool SdlPresenter::open(bool fullscreen, std::string& error) {
     return false;
   }
   canvas_ = std::make_unique<SurfaceCanvas>(window_);
+  present_interval_ = PresentInterval(refresh_known ? mode.refresh_rate : 0, false);
   canvas_->present(frame_);  // black until the first frame
   return true;
 }

@@ -12,6 +12,7 @@
 
 #include <SDL.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -19,6 +20,11 @@
 #include "platform/vga_card.h"
 
 namespace pc {
+
+// How often to present while frames come every retrace: as often as they come (0), unless the
+// display refreshes less often and nothing else paces the presents (no vsync); then once a
+// refresh, the newest frame each time. `refresh_hz` 0: not known.
+std::chrono::nanoseconds PresentInterval(int refresh_hz, bool vsync);
 
 class SdlPresenter {
  public:
@@ -48,10 +54,13 @@ class SdlPresenter {
     if (canvas_) canvas_->invalidate();
   }
   bool vsync() const { return canvas_ && canvas_->vsync(); }
+  // See PresentInterval.
+  std::chrono::nanoseconds present_interval() const { return present_interval_; }
 
  private:
   SDL_Window* window_ = nullptr;
   std::unique_ptr<Canvas> canvas_;
+  std::chrono::nanoseconds present_interval_{0};
   PalettedFrame frame_;
 };
 

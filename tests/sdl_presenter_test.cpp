@@ -1,0 +1,30 @@
+// How often the window presents while frames come every retrace (70.086 a second).
+#include <gtest/gtest.h>
+
+#include "platform/hosts/sdl_presenter.h"
+
+namespace {
+
+using std::chrono::nanoseconds;
+
+TEST(SdlPresenter, PresentsOnceARefreshOnlyOnSlowerDisplaysWithoutVsync) {
+  struct Case {
+    int refresh_hz;
+    bool vsync;
+    nanoseconds interval;
+  };
+  const Case cases[] = {
+      {60, false, nanoseconds(16'666'666)},  // the newest frame each refresh
+      {50, false, nanoseconds(20'000'000)},
+      {60, true, nanoseconds(0)},   // vsync paces the presents itself
+      {0, false, nanoseconds(0)},   // no rate known: every frame
+      {75, false, nanoseconds(0)},  // faster than the machine: every frame
+      {144, false, nanoseconds(0)},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(pc::PresentInterval(c.refresh_hz, c.vsync), c.interval)
+        << c.refresh_hz << " Hz, vsync " << c.vsync;
+  }
+}
+
+}  // namespace
