@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -49,17 +50,21 @@ void BlendRow(const std::uint32_t* top, const std::uint32_t* bottom, std::uint32
 struct RgbRows {
   const std::uint32_t* pixels;
   int width;
-  const std::uint32_t* row(int y) const { return pixels + static_cast<std::ptrdiff_t>(y) * width; }
-  static std::uint32_t colour(const std::uint32_t* row, int x) { return row[x]; }
+  // colours[x] for x in [first, last): row y's pixels.
+  void colours(int y, int first, int last, std::uint32_t* colours) const {
+    const std::uint32_t* row = pixels + static_cast<std::ptrdiff_t>(y) * width;
+    std::copy(row + first, row + last, colours + first);
+  }
 };
 
 // Rows of colour numbers and the palette that turns them into 0xRRGGBB.
 struct PalettedRows {
   const PalettedFrame& frame;
-  const std::uint8_t* row(int y) const {
-    return frame.pixels.data() + static_cast<std::ptrdiff_t>(y) * frame.width;
+  void colours(int y, int first, int last, std::uint32_t* colours) const {
+    const std::uint8_t* row = frame.pixels.data() + static_cast<std::ptrdiff_t>(y) * frame.width;
+    const std::uint32_t* palette = frame.palette.data();
+    for (int x = first; x < last; ++x) colours[x] = palette[row[x]];
   }
-  std::uint32_t colour(const std::uint8_t* row, int x) const { return frame.palette[row[x]]; }
 };
 
 }  // namespace
@@ -162,8 +167,7 @@ const std::uint32_t* SharpScaler::colours_of(const Source& in, int y, int first,
   const auto slot = static_cast<std::size_t>(y & 1);
   std::uint32_t* colours = colours_[slot].data();
   if (colour_rows_[slot] != y) {
-    const auto pixels = in.row(y);
-    for (int x = first; x < last; ++x) colours[x] = in.colour(pixels, x);
+    in.colours(y, first, last, colours);
     colour_rows_[slot] = y;
   }
   return colours;
