@@ -524,7 +524,8 @@ TEST_F(SdlWindow, AMissingDisplayIsReportedWithANonZeroExit) {
   ASSERT_TRUE(code);
   EXPECT_NE(*code, 0);
   const std::string error = ReadFile(dir_ / "stderr.txt");
-  EXPECT_NE(error.find("tessaloop: cannot open the display: "), std::string::npos) << error;
+  // Named, tried again, then refused with SDL's reason.
+  EXPECT_NE(error.find("tessaloop: cannot open the display :65000: "), std::string::npos) << error;
 }
 
 }  // namespace

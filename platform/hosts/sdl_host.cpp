@@ -79,16 +79,7 @@ bool SdlHost::open() {
     return false;
   }
   video_ = true;
-  // Without a display SDL falls back to a driver that shows nothing; that is what a user asks for
-  // by name (SDL_VIDEODRIVER, in tests and benchmarks), never what one gets by accident.
-  const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
-  const char* requested = SDL_getenv("SDL_VIDEODRIVER");
-  if ((driver == "offscreen" || driver == "dummy") &&
-      (requested == nullptr || driver != requested)) {
-    std::cerr << "tessaloop: cannot open the display: none found (is DISPLAY or WAYLAND_DISPLAY "
-                 "set?)\n";
-    return false;
-  }
+  if (!ensure_display()) return false;
   // The sound kit opens its device on the program's thread; the subsystem starts here, on the
   // main thread, where SDL wants it.
   audio_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
@@ -106,6 +97,39 @@ bool SdlHost::open() {
   }
   SDL_StartTextInput();
   return true;
+}
+
+bool SdlHost::ensure_display() {
+  // Without a display SDL falls back to a driver that shows nothing; that is what a user asks for
+  // by name (SDL_VIDEODRIVER, in tests and benchmarks), never what one gets by accident.
+  const auto shows_nothing = [] {
+    const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    const char* requested = SDL_getenv("SDL_VIDEODRIVER");
+    return (driver == "offscreen" || driver == "dummy") &&
+           (requested == nullptr || driver != requested);
+  };
+  if (!shows_nothing()) return true;
+  const char* x11 = SDL_getenv("DISPLAY");
+  const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
+  const char* system = x11 != nullptr && *x11 != '\0'           ? "x11"
+                       : wayland != nullptr && *wayland != '\0' ? "wayland"
+                                                                : nullptr;
+  if (system == nullptr) {
+    std::cerr << "tessaloop: cannot open the display: none found (is DISPLAY or WAYLAND_DISPLAY "
+                 "set?)\n";
+    return false;
+  }
+  // A display was named: a server that refused a moment ago may take the next connection.
+  std::string reason;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    SDL_VideoQuit();
+    SDL_Delay(200);
+    if (SDL_VideoInit(system) == 0) return true;
+    reason = SDL_GetError();
+  }
+  std::cerr << "tessaloop: cannot open the display " << (x11 != nullptr ? x11 : wayland) << ": "
+            << reason << "\n";
+  return false;
 }
 
 RunResult SdlHost::run(Machine& machine, void (*entry)()) {

@@ -42,6 +42,9 @@ class SdlHost {
   RunResult run(Machine& machine, void (*entry)());
 
  private:
+  // True when SDL shows its pictures on a real display. A display that is named (DISPLAY,
+  // WAYLAND_DISPLAY) but refused SDL's first try is tried again; false after a line saying why.
+  bool ensure_display();
   void handle(const SDL_Event& event, Machine& machine);
   void screenshot();
 
