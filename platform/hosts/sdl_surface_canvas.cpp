@@ -1,7 +1,5 @@
 #include "platform/hosts/sdl_surface_canvas.h"
 
-#include <algorithm>
-
 namespace pc {
 
 namespace {
@@ -63,8 +61,6 @@ void SurfaceCanvas::present(const PalettedFrame& frame) {
   if (whole_) {
     SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
     undrawn_ = PixelBox{0, 0, frame.width, frame.height};
-    // A scaler that scaled into the old surface's memory: its notion of the last picture is gone.
-    scaler_ = SharpScaler();
   }
   std::optional<SDL_Rect> drawn;
   if (frame.width > 0 && picture.w > 0 && picture.h > 0 && undrawn_) {
