@@ -80,6 +80,8 @@ class VgaCard {
   static constexpr std::int64_t dot_clock_hz = 25'175'000;
   static constexpr std::int64_t dots_per_frame = 800 * 449;
   static constexpr std::int64_t retrace_dots = 800 * 2;
+  // A frame's length, to the nanosecond below (retrace_start is exact).
+  static constexpr MachineTime frame_duration{dots_per_frame * 1'000'000'000 / dot_clock_hz};
 
   VgaCard();
 

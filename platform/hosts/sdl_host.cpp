@@ -26,9 +26,7 @@ constexpr int kInternalError = 70;
 constexpr int kWaitTimeoutMs = 100;
 // How long after the last frame the host looks for the next one while frames come every retrace:
 // a frame period, and room for the machine's thread to be a little late.
-constexpr auto kNextFrameDue =
-    std::chrono::nanoseconds(VgaCard::dots_per_frame * 1'000'000'000 / VgaCard::dot_clock_hz) +
-    std::chrono::milliseconds(2);
+constexpr auto kNextFrameDue = VgaCard::frame_duration + std::chrono::milliseconds(2);
 
 void PushEvent(Uint32 type) {
   SDL_Event event{};

@@ -48,7 +48,7 @@ bool DrawsOnTheCpu(const SDL_RendererInfo& info) {
 }  // namespace
 
 std::chrono::nanoseconds PresentInterval(int refresh_hz, bool vsync) {
-  constexpr std::int64_t frame_ns = VgaCard::dots_per_frame * 1'000'000'000 / VgaCard::dot_clock_hz;
+  constexpr std::int64_t frame_ns = VgaCard::frame_duration.count();
   if (vsync || refresh_hz <= 0) return std::chrono::nanoseconds(0);
   const std::int64_t refresh_ns = 1'000'000'000 / refresh_hz;
   return std::chrono::nanoseconds(refresh_ns > frame_ns ? refresh_ns : 0);
