@@ -13,7 +13,7 @@
 #include <unistd.h>
 
 #include "flow/music_disk.h"
-#include "platform/hosts/recorder.h"
+#include "platform/hosts/recording/recorder.h"
 
 namespace {
 

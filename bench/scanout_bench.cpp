@@ -4,8 +4,8 @@
 #include <chrono>
 #include <cstdio>
 
-#include "platform/vga_card.h"
-#include "platform/vga_scanout.h"
+#include "platform/vga/vga_card.h"
+#include "platform/vga/vga_scanout.h"
 
 namespace {
 

@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "flow/music_disk.h"
-#include "platform/hosts/sdl_host.h"
-#include "platform/key_script.h"
+#include "platform/hosts/sdl/sdl_host.h"
+#include "platform/hosts/key_script.h"
 #include "platform/machine.h"
 
 namespace {

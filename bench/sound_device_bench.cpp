@@ -19,8 +19,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/audio_output.h"
-#include "platform/sound_kit.h"
+#include "platform/sound/audio_output.h"
+#include "platform/sound/sound_kit.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/driver_file.h"
-#include "platform/sound_kit.h"
+#include "platform/sound/driver_file.h"
+#include "platform/sound/sound_kit.h"
 #include "tools/lib/gdm_writer.h"
 
 namespace {

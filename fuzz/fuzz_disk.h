@@ -7,7 +7,7 @@
 #include <span>
 #include <string_view>
 
-#include "platform/sound_kit.h"
+#include "platform/sound/sound_kit.h"
 
 namespace fuzz {
 

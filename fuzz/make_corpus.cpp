@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "data/screens.h"
-#include "platform/driver_file.h"
+#include "platform/sound/driver_file.h"
 #include "tools/lib/gdm_writer.h"
 #include "tools/lib/pcx_writer.h"
 

@@ -8,9 +8,9 @@
 
 #include "fuzz/fuzz_disk.h"
 #include "platform/clock.h"
-#include "platform/dos_files.h"
-#include "platform/driver_file.h"
-#include "platform/sound_kit.h"
+#include "platform/dos/dos_files.h"
+#include "platform/sound/driver_file.h"
+#include "platform/sound/sound_kit.h"
 
 namespace {
 

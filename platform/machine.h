@@ -15,13 +15,13 @@
 #include <vector>
 
 #include "platform/clock.h"
-#include "platform/dos_files.h"
-#include "platform/heap.h"
-#include "platform/keyboard.h"
-#include "platform/sound_kit.h"
-#include "platform/text_console.h"
-#include "platform/vga_card.h"
-#include "platform/vga_scanout.h"
+#include "platform/dos/dos_files.h"
+#include "platform/dos/heap.h"
+#include "platform/keyboard/keyboard.h"
+#include "platform/sound/sound_kit.h"
+#include "platform/dos/text_console.h"
+#include "platform/vga/vga_card.h"
+#include "platform/vga/vga_scanout.h"
 
 namespace pc {
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "flow/music_disk.h"
-#include "platform/driver_file.h"
+#include "platform/sound/driver_file.h"
 #include "tests/stage_run.h"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include <unistd.h>
 
-#include "platform/driver_file.h"
+#include "platform/sound/driver_file.h"
 #include "tools/lib/pcx_writer.h"
 
 namespace fixture {

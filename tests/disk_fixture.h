@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/keyboard.h"
+#include "platform/keyboard/keyboard.h"
 #include "tools/lib/gdm_writer.h"
 #include "tools/lib/indexed_picture.h"
 

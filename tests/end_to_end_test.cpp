@@ -8,7 +8,7 @@
 #include <set>
 
 #include "data/player_palette.h"
-#include "platform/hosts/recorder.h"
+#include "platform/hosts/recording/recorder.h"
 #include "tests/recording_files.h"
 #include "tools/lib/demo_pictures.h"
 

@@ -2,7 +2,7 @@
 // limit, the frames it showed and what it left on standard output and the screen.
 #include <gtest/gtest.h>
 
-#include "platform/hosts/headless_host.h"
+#include "platform/hosts/headless/headless_host.h"
 #include "platform/pc.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/key_script.h"
-#include "platform/keyboard.h"
+#include "platform/hosts/key_script.h"
+#include "platform/keyboard/keyboard.h"
 #include "platform/machine.h"
 #include "platform/pc.h"
 

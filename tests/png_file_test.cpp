@@ -3,7 +3,7 @@
 
 #include <filesystem>
 
-#include "platform/png_file.h"
+#include "platform/hosts/png_file.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <ctime>
 #include <thread>
 
-#include "platform/frame_mailbox.h"
+#include "platform/hosts/frame_mailbox.h"
 #include "platform/machine.h"
 #include "platform/pc.h"
 

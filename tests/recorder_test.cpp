@@ -10,7 +10,7 @@
 #include <sstream>
 
 #include "flow/music_disk.h"
-#include "platform/hosts/recorder.h"
+#include "platform/hosts/recording/recorder.h"
 #include "tests/recording_files.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <stdexcept>
 
 #include "flow/music_disk.h"
-#include "platform/hosts/recorder.h"
-#include "platform/png_file.h"
+#include "platform/hosts/recording/recorder.h"
+#include "platform/hosts/png_file.h"
 
 namespace recording {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/clock.h"
-#include "platform/vga_card.h"
+#include "platform/vga/vga_card.h"
 #include "tests/disk_fixture.h"
 
 namespace recording {

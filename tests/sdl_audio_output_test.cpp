@@ -14,7 +14,7 @@
 #include <iterator>
 #include <vector>
 
-#include "platform/audio_output.h"
+#include "platform/sound/audio_output.h"
 #include "platform/machine.h"
 #include "platform/pc.h"
 #include "sound/sound_engine.h"

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "platform/hosts/sdl_command_line.h"
+#include "platform/hosts/sdl/sdl_command_line.h"
 
 namespace {
 

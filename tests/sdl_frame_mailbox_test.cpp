@@ -4,7 +4,7 @@
 #include <atomic>
 #include <thread>
 
-#include "platform/hosts/sdl_frame_mailbox.h"
+#include "platform/hosts/sdl/sdl_frame_mailbox.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The window's geometry: its first size, the 4:3 picture in it and the whole-multiple enlargement.
 #include <gtest/gtest.h>
 
-#include "platform/hosts/sdl_picture_geometry.h"
+#include "platform/hosts/sdl/sdl_picture_geometry.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "platform/hosts/sdl_screenshot.h"
-#include "platform/png_file.h"
+#include "platform/hosts/sdl/sdl_screenshot.h"
+#include "platform/hosts/png_file.h"
 
 namespace {
 

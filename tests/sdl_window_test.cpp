@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "data/player_palette.h"
-#include "platform/png_file.h"
+#include "platform/hosts/png_file.h"
 #include "tools/lib/demo_pictures.h"
 
 namespace {

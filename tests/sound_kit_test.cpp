@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/driver_file.h"
+#include "platform/sound/driver_file.h"
 #include "platform/machine.h"
 #include "platform/pc.h"
 #include "sound/sound_engine.h"

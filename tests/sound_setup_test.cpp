@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "flow/stages.h"
-#include "platform/driver_file.h"
+#include "platform/sound/driver_file.h"
 #include "tests/stage_run.h"
 
 namespace {

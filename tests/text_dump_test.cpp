@@ -4,8 +4,8 @@
 
 #include <sstream>
 
-#include "platform/cp437.h"
-#include "platform/text_dump.h"
+#include "platform/hosts/cp437.h"
+#include "platform/hosts/text_dump.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/text_font.h"
+#include "platform/hosts/text_font.h"
 
 namespace {
 

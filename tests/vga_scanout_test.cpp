@@ -5,7 +5,7 @@
 #include <array>
 
 #include "platform/machine.h"
-#include "platform/vga_scanout.h"
+#include "platform/vga/vga_scanout.h"
 
 namespace {
 

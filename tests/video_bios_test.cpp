@@ -5,7 +5,7 @@
 
 #include "platform/machine.h"
 #include "platform/pc.h"
-#include "platform/text_font.h"
+#include "platform/hosts/text_font.h"
 
 namespace {
 

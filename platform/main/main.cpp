@@ -8,11 +8,11 @@
 #include <unistd.h>
 
 #include "flow/music_disk.h"
-#include "platform/hosts/recorder.h"
-#include "platform/hosts/sdl_command_line.h"
-#include "platform/hosts/sdl_host.h"
+#include "platform/hosts/recording/recorder.h"
+#include "platform/hosts/sdl/sdl_command_line.h"
+#include "platform/hosts/sdl/sdl_host.h"
 #include "platform/machine.h"
-#include "platform/text_dump.h"
+#include "platform/hosts/text_dump.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "platform/driver_file.h"
+#include "platform/sound/driver_file.h"
 #include "tools/lib/demo_disk.h"
 
 void tools::WriteDriverFiles(const std::filesystem::path& disk) {

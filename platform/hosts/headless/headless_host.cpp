@@ -1,0 +1,79 @@
+#include "platform/hosts/headless/headless_host.h"
+
+#include <algorithm>
+
+#include "platform/hosts/key_script.h"
+#include "platform/hosts/text_dump.h"
+
+namespace pc {
+
+namespace {
+
+// Keeps each frame that differs from the one before, and passes every frame on.
+class FrameCapture : public RetraceObserver {
+ public:
+  FrameCapture(bool keep, std::function<void(const Frame&)> callback, std::vector<Frame>& kept)
+      : keep_(keep), callback_(std::move(callback)), kept_(kept) {}
+
+  void on_frame(const Frame& frame) override {
+    if (keep_ && (kept_.empty() || frame.serial != last_serial_)) kept_.push_back(frame);
+    last_serial_ = frame.serial;
+    if (callback_) callback_(frame);
+  }
+
+ private:
+  bool keep_;
+  std::function<void(const Frame&)> callback_;
+  std::vector<Frame>& kept_;
+  std::uint64_t last_serial_ = 0;
+};
+
+}  // namespace
+
+const Frame* HeadlessRun::frame_at(MachineTime t) const {
+  const std::uint64_t retrace = VgaCard::retrace_at(t);
+  const auto after =
+      std::upper_bound(frames.begin(), frames.end(), retrace,
+                       [](std::uint64_t r, const Frame& f) { return r < f.retrace; });
+  return after == frames.begin() ? nullptr : &*std::prev(after);
+}
+
+HeadlessRun RunHeadless(void (*entry)(), HeadlessOptions options) {
+  HeadlessRun run;
+  run.output_ = std::make_unique<std::ostringstream>();
+  MachineConfig config;
+  config.clock = ClockMode::virtual_time;
+  config.directory = options.directory;
+  config.coprocessor = options.coprocessor;
+  config.standard_output = run.output_.get();
+  config.stop_at = options.time_limit;
+  config.stop_when_out_of_keys = options.stop_when_out_of_keys;
+  config.random_seed_base = options.random_seed_base;
+  run.machine = std::make_unique<Machine>(config);
+  Machine& machine = *run.machine;
+
+  std::vector<KeyEvent> keys = std::move(options.keys);
+  if (!options.key_script.empty()) {
+    const std::vector<KeyEvent> scripted = ParseKeyScript(options.key_script);
+    keys.insert(keys.end(), scripted.begin(), scripted.end());
+  }
+  std::stable_sort(keys.begin(), keys.end(),
+                   [](const KeyEvent& a, const KeyEvent& b) { return a.time < b.time; });
+  for (const KeyEvent& key : keys) machine.post_key(key);
+
+  const bool observe = options.keep_frames || static_cast<bool>(options.on_frame);
+  FrameCapture capture(options.keep_frames, std::move(options.on_frame), run.frames);
+  if (observe) machine.add_observer(&capture);
+  if (options.prepare) options.prepare(machine);
+  run.result = RunProgram(machine, entry);
+  if (observe) machine.remove_observer(&capture);
+
+  run.standard_output = run.output_->str();
+  run.end_time = machine.now();
+  if (machine.vga().mode() == VideoMode::text_80x25) {
+    run.screen = TextScreenDump(machine.vga(), false);
+  }
+  return run;
+}
+
+}  // namespace pc

@@ -1,0 +1,94 @@
+#include "platform/hosts/sdl/sdl_command_line.h"
+
+#include <cstdlib>
+#include <string_view>
+
+namespace pc {
+
+namespace {
+
+// "--name VALUE" or "--name=VALUE": the value, advancing `i` past it; nothing when `argument` is
+// not this option. `missing` is set when the option is there without a value.
+std::optional<std::string> OptionValue(std::string_view name, std::span<const char* const> args,
+                                       std::size_t& i, bool& missing) {
+  const std::string_view argument = args[i];
+  if (argument == name) {
+    if (i + 1 >= args.size()) {
+      missing = true;
+      return std::nullopt;
+    }
+    return std::string(args[++i]);
+  }
+  if (argument.size() > name.size() && argument.starts_with(name) && argument[name.size()] == '=') {
+    return std::string(argument.substr(name.size() + 1));
+  }
+  return std::nullopt;
+}
+
+// A time limit in seconds: a plain non-negative decimal number.
+std::optional<double> ParseSeconds(const std::string& text) {
+  if (text.empty() || text.find_first_not_of("0123456789.") != std::string::npos) {
+    return std::nullopt;
+  }
+  char* end = nullptr;
+  const double seconds = std::strtod(text.c_str(), &end);
+  if (*end != '\0' || !(seconds >= 0) || seconds > 1e6) return std::nullopt;
+  return seconds;
+}
+
+}  // namespace
+
+ParsedCommandLine ParseCommandLine(std::span<const char* const> arguments) {
+  CommandLine options;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string_view argument = arguments[i];
+    bool missing = false;
+    if (argument == "--help" || argument == "-h") {
+      options.help = true;
+    } else if (argument == "--version") {
+      options.version = true;
+    } else if (argument == "--fullscreen") {
+      options.fullscreen = true;
+    } else if (auto dir = OptionValue("--capture-dir", arguments, i, missing)) {
+      if (dir->empty()) return {std::nullopt, "--capture-dir needs a directory"};
+      options.capture_dir = *dir;
+    } else if (auto record = OptionValue("--record", arguments, i, missing)) {
+      if (record->empty()) return {std::nullopt, "--record needs a directory"};
+      options.record_dir = *record;
+    } else if (auto keys = OptionValue("--keys", arguments, i, missing)) {
+      if (keys->empty()) return {std::nullopt, "--keys needs a file"};
+      options.keys_file = *keys;
+    } else if (auto until = OptionValue("--until", arguments, i, missing)) {
+      options.until_seconds = ParseSeconds(*until);
+      if (!options.until_seconds) return {std::nullopt, "--until needs a number of seconds"};
+    } else if (missing) {
+      return {std::nullopt, std::string(argument) + " needs a value"};
+    } else {
+      return {std::nullopt, "unknown option " + std::string(argument)};
+    }
+  }
+  if (options.record_dir.empty() != options.keys_file.empty()) {
+    return {std::nullopt, "--record and --keys go together"};
+  }
+  if (options.until_seconds && options.record_dir.empty()) {
+    return {std::nullopt, "--until needs --record"};
+  }
+  return {options, {}};
+}
+
+std::string UsageText() {
+  return "Usage: tessaloop [--fullscreen] [--capture-dir DIR] [--help] [--version]\n"
+         "       tessaloop --record DIR --keys FILE [--until SECONDS]\n"
+         "Plays the Tessaloop Music Disk from the data files in the current directory.\n"
+         "\n"
+         "  --fullscreen       start in full screen (Alt+Enter or F11 switch)\n"
+         "  --capture-dir DIR  where Ctrl+F5 writes screenshots (default: the current directory)\n"
+         "  --record DIR       no window: run in virtual time, typing the keys of FILE, and\n"
+         "                     write every changed frame, audio.wav and video.ffconcat to DIR\n"
+         "  --keys FILE        the key script of a recording: one \"SECONDS KEY\" a line\n"
+         "  --until SECONDS    end the recording at this machine time\n"
+         "  --help             show this text\n"
+         "  --version          show the version\n";
+}
+
+}  // namespace pc

@@ -1,0 +1,72 @@
+#include "platform/sound/song_renderer.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace pc {
+
+void SongRenderer::configure(const AudioFormat& format) {
+  format_ = format;
+  mix_.assign(std::size_t{format.buffer_frames} * format.channels, 0);
+}
+
+std::unique_ptr<SongModule> SongRenderer::swap_module(std::unique_ptr<SongModule> module) {
+  std::swap(module, module_);
+  playing_ = false;
+  apply_mutes();
+  return module;
+}
+
+void SongRenderer::open_channels(int count) {
+  open_channels_ = count;
+  channels_open_ = true;
+  apply_mutes();
+}
+
+void SongRenderer::close_channels() {
+  channels_open_ = false;
+  playing_ = false;
+}
+
+void SongRenderer::start(bool play_once) {
+  if (module_ == nullptr) return;
+  module_->restart(play_once);
+  apply_mutes();
+  playing_ = true;
+}
+
+void SongRenderer::apply_mutes() {
+  if (module_ != nullptr) module_->mute_from(open_channels_);
+}
+
+void SongRenderer::put(const std::int16_t* mixed, std::size_t frames, std::uint8_t* out) const {
+  const std::size_t samples = frames * format_.channels;
+  if (format_.bits == 16) {
+    std::memcpy(out, mixed, samples * sizeof(std::int16_t));
+    return;
+  }
+  // 8-bit: rounded to the nearest step, no dither, as the card's converter took it.
+  for (std::size_t i = 0; i < samples; ++i) {
+    const int rounded = std::clamp((mixed[i] + 128) >> 8, -128, 127);
+    out[i] = static_cast<std::uint8_t>(rounded + 128);
+  }
+}
+
+void SongRenderer::render(std::uint8_t* bytes, std::size_t frames) noexcept {
+  const std::size_t chunk_frames = mix_.size() / std::max<std::size_t>(format_.channels, 1);
+  while (frames > 0 && chunk_frames > 0) {
+    const std::size_t chunk = std::min(frames, chunk_frames);
+    std::size_t got = 0;
+    if (playing_ && channels_open_ && module_ != nullptr) {
+      got = module_->read(format_.rate_hz, format_.channels, chunk, mix_.data());
+      if (got < chunk) playing_ = false;  // the end of a song played once
+    }
+    std::fill(mix_.begin() + static_cast<std::ptrdiff_t>(got * format_.channels),
+              mix_.begin() + static_cast<std::ptrdiff_t>(chunk * format_.channels), 0);
+    put(mix_.data(), chunk, bytes);
+    bytes += chunk * format_.frame_bytes();
+    frames -= chunk;
+  }
+}
+
+}  // namespace pc

@@ -1,0 +1,48 @@
+// The mixer of the sound card: what the card plays, frame by frame, in the card's format. It
+// plays the loaded module while the output is open and a song has been started, and silence
+// otherwise. Every change is made with the output's lock held, the same lock under which the
+// audio device renders.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/sound/audio_output.h"
+#include "platform/sound/song_module.h"
+
+namespace pc {
+
+class SongRenderer final : public AudioSource {
+ public:
+  // Allocates the mixing buffer for `format`; call before the output starts pulling.
+  void configure(const AudioFormat& format);
+  const AudioFormat& format() const { return format_; }
+
+  // The previous module comes back, for the caller to destroy outside the lock.
+  std::unique_ptr<SongModule> swap_module(std::unique_ptr<SongModule> module);
+  bool has_module() const { return module_ != nullptr; }
+  void open_channels(int count);
+  void close_channels();
+  void start(bool play_once);
+  void stop() { playing_ = false; }
+  // Readable from any thread: the device's thread ends a song played once.
+  bool playing() const { return playing_.load(std::memory_order_relaxed); }
+
+  void render(std::uint8_t* bytes, std::size_t frames) noexcept override;
+
+ private:
+  void apply_mutes();
+  void put(const std::int16_t* mixed, std::size_t frames, std::uint8_t* out) const;
+
+  AudioFormat format_;
+  std::vector<std::int16_t> mix_;
+  std::unique_ptr<SongModule> module_;
+  int open_channels_ = 0;
+  bool channels_open_ = false;
+  std::atomic<bool> playing_{false};
+};
+
+}  // namespace pc

@@ -1,0 +1,137 @@
+// The video BIOS's effects on the card (interrupt 10h): mode set 00h for modes 13h and 03h, the
+// DAC block load 1012h, the user glyph load 1100h, the cursor 02h and the blink toggle 1003h.
+//
+// A mode set clears display memory, loads the mode's default DAC contents and resets the DAC's
+// indexes and the cursor. Mode 13h loads the VGA BIOS's 256-colour palette: the 16 CGA
+// colours, 16 greys, then 9 rings of 24 hues (three intensities by three saturations), the
+// last 8 entries black. Mode 03h loads the 64 colours of the EGA palette (two bits per
+// component: 2/3 and 1/3 of full), which the attribute controller's 16 registers point into,
+// and copies the ROM font into font memory.
+#include <algorithm>
+#include <array>
+
+#include "platform/hosts/text_font.h"
+#include "platform/vga/vga_card.h"
+
+namespace pc {
+
+namespace {
+
+using Rgb = std::array<std::uint8_t, 3>;
+
+constexpr std::array<std::uint8_t, 16> text_attribute_palette = {
+    0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x14, 0x07, 0x38, 0x39, 0x3A, 0x3B, 0x3C, 0x3D, 0x3E, 0x3F};
+
+// EGA colour i: bits 2/1/0 add 2/3 of red/green/blue, bits 5/4/3 add 1/3.
+constexpr Rgb EgaColour(int i) {
+  auto component = [i](int high_bit, int low_bit) {
+    return static_cast<std::uint8_t>(((i >> high_bit) & 1) * 42 + ((i >> low_bit) & 1) * 21);
+  };
+  return {component(2, 5), component(1, 4), component(0, 3)};
+}
+
+// One ring of 24 hues from blue through magenta, red, yellow, green and cyan back towards
+// blue, each component moving between `low` and `high` in four steps.
+void AddHueRing(std::array<std::uint8_t, 768>& dac, int first, std::array<std::uint8_t, 5> steps) {
+  // For each sixth of the ring: which component moves, whether it rises, and the two held ones.
+  struct Sixth {
+    int moving;
+    bool rising;
+  };
+  constexpr std::array<Sixth, 6> sixths = {
+      {{0, true}, {2, false}, {1, true}, {0, false}, {2, true}, {1, false}}};
+  Rgb colour = {steps[0], steps[0], steps[4]};  // pure blue
+  int entry = first;
+  for (const Sixth& sixth : sixths) {
+    for (int step = 0; step < 4; ++step) {
+      std::copy(colour.begin(), colour.end(), dac.begin() + entry++ * 3);
+      colour[sixth.moving] = steps[sixth.rising ? step + 1 : 3 - step];
+    }
+  }
+}
+
+void LoadGraphicsPalette(std::array<std::uint8_t, 768>& dac) {
+  dac.fill(0);
+  for (int i = 0; i < 16; ++i) {
+    const Rgb c = EgaColour(text_attribute_palette[i]);
+    std::copy(c.begin(), c.end(), dac.begin() + i * 3);
+  }
+  constexpr std::array<std::uint8_t, 16> greys = {0,  5,  8,  11, 14, 17, 20, 24,
+                                                  28, 32, 36, 40, 45, 50, 56, 63};
+  for (int i = 0; i < 16; ++i) std::fill_n(dac.begin() + (16 + i) * 3, 3, greys[i]);
+  // Intensity high, medium, low; within each, saturation high, medium, low.
+  constexpr std::array<std::array<std::uint8_t, 5>, 9> rings = {{{0, 16, 31, 47, 63},
+                                                                 {31, 39, 47, 55, 63},
+                                                                 {45, 49, 54, 58, 63},
+                                                                 {0, 7, 14, 21, 28},
+                                                                 {14, 17, 21, 24, 28},
+                                                                 {20, 22, 24, 26, 28},
+                                                                 {0, 4, 8, 12, 16},
+                                                                 {8, 10, 12, 14, 16},
+                                                                 {11, 12, 13, 15, 16}}};
+  for (int ring = 0; ring < 9; ++ring) AddHueRing(dac, 32 + ring * 24, rings[ring]);
+}
+
+void LoadTextPalette(std::array<std::uint8_t, 768>& dac) {
+  dac.fill(0);
+  for (int i = 0; i < 64; ++i) {
+    const Rgb c = EgaColour(i);
+    std::copy(c.begin(), c.end(), dac.begin() + i * 3);
+  }
+}
+
+}  // namespace
+
+void VgaCard::set_mode(std::uint8_t mode) {
+  if (mode == 0x13) {
+    mode_ = VideoMode::graphics_320x200;
+    graphics_.fill(0);
+    LoadGraphicsPalette(dac_);
+    for (int i = 0; i < 16; ++i) attribute_palette_[i] = static_cast<std::uint8_t>(i);
+  } else if (mode == 0x03) {
+    mode_ = VideoMode::text_80x25;
+    for (std::size_t i = 0; i < text_.size(); i += 2) {
+      text_[i] = 0x20;
+      text_[i + 1] = 0x07;
+    }
+    LoadTextPalette(dac_);
+    attribute_palette_ = text_attribute_palette;
+    font_.fill(0);
+    const TextFont& rom = StandardTextFont();
+    for (int code = 0; code < 256; ++code) {
+      std::copy_n(rom.glyphs.begin() + code * glyph_rows, glyph_rows, font_.begin() + code * 32);
+    }
+  } else {
+    return;
+  }
+  blink_enabled_ = true;
+  write_index_ = read_index_ = 0;
+  write_component_ = read_component_ = 0;
+  cursor_row_ = cursor_column_ = 0;
+}
+
+void VgaCard::load_dac_block(std::uint16_t first, std::uint16_t count, const std::uint8_t* rgb) {
+  if (rgb == nullptr) return;
+  for (int i = 0; i < count && first + i < 256; ++i) {
+    for (int c = 0; c < 3; ++c) dac_[(first + i) * 3 + c] = rgb[i * 3 + c] & 0x3F;
+  }
+}
+
+void VgaCard::load_glyphs(std::uint8_t bytes_per_glyph, std::uint8_t block, std::uint16_t count,
+                          std::uint16_t first, const std::uint8_t* bitmaps) {
+  // Only block 0 is modelled: it is the one that text mode shows.
+  if (bitmaps == nullptr || block != 0) return;
+  const int rows = std::min<int>(bytes_per_glyph, 32);
+  for (int i = 0; i < count && first + i < 256; ++i) {
+    for (int row = 0; row < rows; ++row) {
+      font_[(first + i) * 32 + row] = bitmaps[i * bytes_per_glyph + row];
+    }
+  }
+}
+
+void VgaCard::set_cursor(std::uint8_t row, std::uint8_t column) {
+  cursor_row_ = row;
+  cursor_column_ = column;
+}
+
+}  // namespace pc
