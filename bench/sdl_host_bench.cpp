@@ -17,8 +17,10 @@
 #include <vector>
 
 #include "flow/music_disk.h"
-#include "platform/hosts/sdl/sdl_host.h"
 #include "platform/hosts/key_script.h"
+#include "platform/hosts/sdl/sdl_audio_output.h"
+#include "platform/hosts/sdl/sdl_host.h"
+#include "platform/hosts/text_font.h"
 #include "platform/machine.h"
 
 namespace {
@@ -109,7 +111,8 @@ int main(int argc, char** argv) {
   if (!host.open()) return 69;
   pc::MachineConfig config;
   config.clock = pc::ClockMode::real_time;
-  config.audio = pc::AudioBackend::sdl;
+  config.audio_output = pc::MakeSdlAudioOutput;
+  config.rom_font = pc::StandardTextFont();
   pc::Machine machine(config);
   RetraceTimes retraces;
   machine.add_observer(&retraces);

@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/hosts/sdl/sdl_audio_output.h"
 #include "platform/sound/audio_output.h"
 #include "platform/sound/sound_kit.h"
 

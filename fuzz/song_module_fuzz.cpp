@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   pc::DosFiles files(fuzz::DiskDirectory());
   pc::Clock clock(pc::ClockMode::virtual_time);
-  pc::SoundKit kit(pc::AudioBackend::capture, files, clock);
+  pc::SoundKit kit({}, files, clock);
   if (fuzz::LoadDriver(kit, driver.file_name) != 0) {
     fuzz::Finding("a driver of our own that does not load");
   }

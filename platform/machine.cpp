@@ -14,9 +14,10 @@ thread_local Machine* bound_machine = nullptr;
 Machine::Machine(MachineConfig config)
     : config_(std::move(config)),
       clock_(config_.clock),
+      vga_(config_.rom_font),
       files_(config_.directory),
       console_(vga_),
-      sound_(config_.audio, files_, clock_) {
+      sound_(config_.audio_output, files_, clock_) {
   add_device(&sound_);
 }
 

@@ -17,9 +17,9 @@
 #include "platform/clock.h"
 #include "platform/dos/dos_files.h"
 #include "platform/dos/heap.h"
+#include "platform/dos/text_console.h"
 #include "platform/keyboard/keyboard.h"
 #include "platform/sound/sound_kit.h"
-#include "platform/dos/text_console.h"
 #include "platform/vga/vga_card.h"
 #include "platform/vga/vga_scanout.h"
 
@@ -37,9 +37,11 @@ struct MachineConfig {
   // Virtual time: a key wait with no scripted key left ends the run instead of waiting forever.
   bool stop_when_out_of_keys = true;
   std::uint32_t random_seed_base = 0;
-  // Where the sound card plays: the capture (keeps every frame, follows machine time) or the
-  // host's audio device through SDL (real time).
-  AudioBackend audio = AudioBackend::capture;
+  // Where the sound card plays: the host's output (its audio device, in real time), or the
+  // capture when empty (keeps every frame, follows machine time).
+  AudioOutputMaker audio_output;
+  // The video BIOS ROM's text font, from the host (all blank when it gives none).
+  TextFont rom_font;
 };
 
 // Thrown to end the program: by Halt and RunError, or by the host (a stop request, the end of a

@@ -14,9 +14,10 @@
 #include <iterator>
 #include <vector>
 
-#include "platform/sound/audio_output.h"
+#include "platform/hosts/sdl/sdl_audio_output.h"
 #include "platform/machine.h"
 #include "platform/pc.h"
+#include "platform/sound/audio_output.h"
 #include "sound/sound_engine.h"
 #include "tests/square_tune.h"
 #include "tools/lib/demo_disk.h"
@@ -42,7 +43,7 @@ TEST(SdlAudioOutput, TheDiskDriverRecordsTheSongInTheCardsFormat) {
     pc::MachineConfig config;
     config.directory = dir;
     config.clock = pc::ClockMode::real_time;
-    config.audio = pc::AudioBackend::sdl;
+    config.audio_output = pc::MakeSdlAudioOutput;
     pc::Machine machine(config);
     pc::MachineScope scope(machine);
     std::uint16_t port = 0xFFFF;

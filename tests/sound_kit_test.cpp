@@ -11,9 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/sound/driver_file.h"
+#include "platform/hosts/sdl/sdl_audio_output.h"
 #include "platform/machine.h"
 #include "platform/pc.h"
+#include "platform/sound/driver_file.h"
 #include "sound/sound_engine.h"
 #include "tests/square_tune.h"
 #include "tools/lib/demo_disk.h"
@@ -31,8 +32,8 @@ void WriteFile(const std::filesystem::path& path, const Bytes& bytes) {
 
 class SoundKitTest : public ::testing::Test {
  protected:
-  explicit SoundKitTest(pc::AudioBackend backend = pc::AudioBackend::capture)
-      : directory_(MakeDirectory()), machine_(Config(backend)), scope_(machine_) {}
+  explicit SoundKitTest(pc::AudioOutputMaker output = {})
+      : directory_(MakeDirectory()), machine_(Config(std::move(output))), scope_(machine_) {}
 
   static std::filesystem::path MakeDirectory() {
     const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
@@ -44,10 +45,10 @@ class SoundKitTest : public ::testing::Test {
     WriteFile(dir / "tune.gdm", SquareTune());
     return dir;
   }
-  pc::MachineConfig Config(pc::AudioBackend backend) {
+  pc::MachineConfig Config(pc::AudioOutputMaker output) {
     pc::MachineConfig config;
     config.directory = directory_;
-    config.audio = backend;
+    config.audio_output = std::move(output);
     return config;
   }
 
@@ -318,7 +319,7 @@ TEST_F(SoundKitTest, TheTestTuneLoadsInLibxmpToo) {
 
 class SoundKitDeviceTest : public SoundKitTest {
  protected:
-  SoundKitDeviceTest() : SoundKitTest(pc::AudioBackend::sdl) {}
+  SoundKitDeviceTest() : SoundKitTest(pc::MakeSdlAudioOutput) {}
 };
 
 TEST_F(SoundKitDeviceTest, AnOutputThatCannotOpenGivesTheStartUpCodeAndSilence) {

@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "platform/hosts/text_font.h"
 #include "platform/machine.h"
 #include "platform/vga/vga_scanout.h"
 
@@ -24,7 +25,7 @@ TEST(Expand6To8, EveryInput) {
 }
 
 struct TextScanout : ::testing::Test {
-  VgaCard card;
+  VgaCard card{pc::StandardTextFont()};
   pc::Scanout scanout;
 
   TextScanout() {

@@ -3,9 +3,9 @@
 
 #include <array>
 
+#include "platform/hosts/text_font.h"
 #include "platform/machine.h"
 #include "platform/pc.h"
-#include "platform/hosts/text_font.h"
 
 namespace {
 
@@ -21,8 +21,14 @@ void SetMode(std::uint8_t mode) {
   pc::VideoInterrupt(r);
 }
 
+pc::MachineConfig WithRomFont() {
+  pc::MachineConfig config;
+  config.rom_font = pc::StandardTextFont();
+  return config;
+}
+
 struct BiosFixture : ::testing::Test {
-  pc::Machine machine;
+  pc::Machine machine{WithRomFont()};
   pc::MachineScope scope{machine};
   pc::VgaCard& card = machine.vga();
 };

@@ -1,15 +1,11 @@
-// The text mode's character generator font: 256 glyphs of 8 x 16 dots in code page 437 order,
-// one byte per dot row from the top, bit 7 the leftmost dot, as the VGA BIOS ROM holds it and
-// copies it into font memory at a text mode set.
-//
-// We have no ROM of our own to copy from, so the font comes from the host's console fonts
+// The ROM font for the machine's text mode (platform/vga/rom_font.h), read by the host. We have
+// no ROM of our own to copy from, so the font comes from the host's console fonts
 // (Debian package console-data) at run time, in the Linux PC Screen Font format: PSF1
 // (magic 36h 04h) or PSF2 (magic 72h B5h 4Ah 86h), optionally gzip-compressed. A font with a
 // Unicode table is mapped to code page 437 through it, so that every code shows its character
 // whatever order the font keeps its glyphs in.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <span>
@@ -17,13 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/vga/rom_font.h"
+
 namespace pc {
-
-inline constexpr int glyph_rows = 16;
-
-struct TextFont {
-  std::array<std::uint8_t, 256 * glyph_rows> glyphs{};  // code * 16 + row
-};
 
 // No usable console font on the host: the machine cannot start.
 class FontNotFound : public std::runtime_error {

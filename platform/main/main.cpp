@@ -9,10 +9,12 @@
 
 #include "flow/music_disk.h"
 #include "platform/hosts/recording/recorder.h"
+#include "platform/hosts/sdl/sdl_audio_output.h"
 #include "platform/hosts/sdl/sdl_command_line.h"
 #include "platform/hosts/sdl/sdl_host.h"
-#include "platform/machine.h"
 #include "platform/hosts/text_dump.h"
+#include "platform/hosts/text_font.h"
+#include "platform/machine.h"
 
 namespace {
 
@@ -57,11 +59,12 @@ int main(int argc, char** argv) {
 
   pc::MachineConfig config;
   config.clock = pc::ClockMode::real_time;
-  config.audio = pc::AudioBackend::sdl;
+  config.audio_output = pc::MakeSdlAudioOutput;
   // The host outlives the machine: the sound kit closes its audio device while SDL still runs.
   pc::SdlHost host({options.fullscreen, options.capture_dir});
   std::unique_ptr<pc::Machine> machine;
   try {
+    config.rom_font = pc::StandardTextFont();
     machine = std::make_unique<pc::Machine>(config);
   } catch (const std::exception& e) {  // the machine could not start (e.g. no text font)
     std::cerr << "tessaloop: " << e.what() << "\n";

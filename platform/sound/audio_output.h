@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -14,11 +15,6 @@
 #include "platform/clock.h"
 
 namespace pc {
-
-enum class AudioBackend {
-  capture,  // virtual time and headless runs: every frame is kept
-  sdl,      // the SDL host: the machine's sound card is the host's audio device
-};
 
 // The card's output as it leaves the card: interleaved frames, 8-bit unsigned (80h = silence)
 // or 16-bit signed in the host's byte order.
@@ -81,11 +77,8 @@ class CaptureOutput final : public AudioOutput {
   std::mutex mutex_;
 };
 
-// The SDL audio device (platform/hosts/sdl/sdl_audio_output.cpp).
-std::unique_ptr<AudioOutput> MakeSdlAudioOutput();
-// Sets what SDL reads only once, when its audio subsystem starts: the best resampler, for a
-// device whose hardware runs at another rate than the card. A host that starts SDL audio itself
-// calls this first; the SDL output calls it before starting audio on its own.
-void PrepareSdlAudio();
+// Makes the output a sound card plays into, at every driver load: the host's audio device, a
+// test's stand-in. An empty maker gives the capture.
+using AudioOutputMaker = std::function<std::unique_ptr<AudioOutput>()>;
 
 }  // namespace pc

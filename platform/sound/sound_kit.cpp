@@ -46,8 +46,8 @@ class SoundKit::Locked {
   AudioOutput* output_;
 };
 
-SoundKit::SoundKit(AudioBackend backend, DosFiles& files, const Clock& clock)
-    : backend_(backend), files_(files), clock_(clock) {}
+SoundKit::SoundKit(AudioOutputMaker output_maker, DosFiles& files, const Clock& clock)
+    : output_maker_(std::move(output_maker)), files_(files), clock_(clock) {}
 
 SoundKit::~SoundKit() {
   free_driver();
@@ -55,7 +55,6 @@ SoundKit::~SoundKit() {
 
 std::unique_ptr<AudioOutput> SoundKit::make_output() const {
   if (output_maker_) return output_maker_();
-  if (backend_ == AudioBackend::sdl) return MakeSdlAudioOutput();
   return std::make_unique<CaptureOutput>();
 }
 

@@ -15,9 +15,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/sound/audio_output.h"
 #include "platform/clock.h"
 #include "platform/dos/dos_files.h"
+#include "platform/sound/audio_output.h"
 #include "platform/sound/driver_file.h"
 #include "platform/sound/song_renderer.h"
 #include "platform/timed_device.h"
@@ -44,7 +44,8 @@ AudioFormat CardOutputFormat(const CardFormat& card, std::uint8_t rate_khz,
 
 class SoundKit final : public TimedDevice {
  public:
-  SoundKit(AudioBackend backend, DosFiles& files, const Clock& clock);
+  // The card plays into what `output_maker` makes; into the capture when it is empty.
+  SoundKit(AudioOutputMaker output_maker, DosFiles& files, const Clock& clock);
   ~SoundKit() override;
   SoundKit(const SoundKit&) = delete;
   SoundKit& operator=(const SoundKit&) = delete;
@@ -65,8 +66,8 @@ class SoundKit final : public TimedDevice {
   void run_until(MachineTime t) override;
 
   // For hosts and tests.
-  // Where the card plays instead of the backend's own output, from the next driver load on.
-  using OutputMaker = std::function<std::unique_ptr<AudioOutput>()>;
+  // Where the card plays from the next driver load on.
+  using OutputMaker = AudioOutputMaker;
   void set_output_maker(OutputMaker maker) { output_maker_ = std::move(maker); }
   bool driver_loaded() const { return card_.has_value(); }
   const std::optional<CardFormat>& card() const { return card_; }
@@ -85,7 +86,6 @@ class SoundKit final : public TimedDevice {
                             std::vector<std::uint8_t>& bytes);
   std::unique_ptr<AudioOutput> make_output() const;
 
-  AudioBackend backend_;
   OutputMaker output_maker_;
   DosFiles& files_;
   const Clock& clock_;

@@ -9,7 +9,7 @@ constexpr std::int64_t DotsToNs(std::int64_t dots) {
 }
 }  // namespace
 
-VgaCard::VgaCard() {
+VgaCard::VgaCard(const TextFont& rom_font) : rom_font_(rom_font) {
   set_mode(0x03);
 }
 

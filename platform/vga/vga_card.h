@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/vga/rom_font.h"
 
 namespace pc {
 
@@ -83,7 +84,8 @@ class VgaCard {
   // A frame's length, to the nanosecond below (retrace_start is exact).
   static constexpr MachineTime frame_duration{dots_per_frame * 1'000'000'000 / dot_clock_hz};
 
-  VgaCard();
+  // Powers on in text mode with `rom_font` in font memory.
+  explicit VgaCard(const TextFont& rom_font = {});
 
   // Retrace k starts at retrace_start(k); k = 0 at power-on.
   static MachineTime retrace_start(std::uint64_t k);
@@ -136,6 +138,7 @@ class VgaCard {
   const std::array<std::uint8_t, 16>& attribute_palette() const { return attribute_palette_; }
 
  private:
+  TextFont rom_font_;
   VideoMode mode_ = VideoMode::text_80x25;
   std::array<std::uint8_t, 65536> graphics_{};
   std::array<std::uint8_t, 32768> text_{};

@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <array>
 
-#include "platform/hosts/text_font.h"
 #include "platform/vga/vga_card.h"
 
 namespace pc {
@@ -97,9 +96,9 @@ void VgaCard::set_mode(std::uint8_t mode) {
     LoadTextPalette(dac_);
     attribute_palette_ = text_attribute_palette;
     font_.fill(0);
-    const TextFont& rom = StandardTextFont();
     for (int code = 0; code < 256; ++code) {
-      std::copy_n(rom.glyphs.begin() + code * glyph_rows, glyph_rows, font_.begin() + code * 32);
+      std::copy_n(rom_font_.glyphs.begin() + code * glyph_rows, glyph_rows,
+                  font_.begin() + code * 32);
     }
   } else {
     return;

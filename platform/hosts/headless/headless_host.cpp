@@ -4,6 +4,7 @@
 
 #include "platform/hosts/key_script.h"
 #include "platform/hosts/text_dump.h"
+#include "platform/hosts/text_font.h"
 
 namespace pc {
 
@@ -49,6 +50,7 @@ HeadlessRun RunHeadless(void (*entry)(), HeadlessOptions options) {
   config.stop_at = options.time_limit;
   config.stop_when_out_of_keys = options.stop_when_out_of_keys;
   config.random_seed_base = options.random_seed_base;
+  config.rom_font = StandardTextFont();
   run.machine = std::make_unique<Machine>(config);
   Machine& machine = *run.machine;
 

@@ -8,7 +8,7 @@
 #include <iostream>
 #include <string>
 
-#include "platform/sound/audio_output.h"
+#include "platform/hosts/sdl/sdl_audio_output.h"
 
 namespace pc {
 
