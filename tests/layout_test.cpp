@@ -1,25 +1,91 @@
-// The music disk reaches the PC only through the platform's facade.
+// The music disk reaches the PC only through the platform's facades, and the PC reaches no host:
+// a file's folder says which side of the host line it is on.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 
 namespace {
 
+const std::filesystem::path source_dir(TESSALOOP_SOURCE_DIR);
+
+std::string Read(const std::filesystem::path& path) {
+  std::ifstream file(path);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+// Every source file under `folder`, with `skip` (a subfolder) left out.
+std::vector<std::filesystem::path> Sources(const std::string& folder,
+                                           const std::string& skip = "") {
+  std::vector<std::filesystem::path> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(source_dir / folder)) {
+    if (!entry.is_regular_file()) continue;
+    const std::string relative = entry.path().lexically_relative(source_dir).generic_string();
+    if (!skip.empty() && relative.starts_with(skip)) continue;
+    files.push_back(entry.path());
+  }
+  return files;
+}
+
+std::set<std::string> PlatformIncludes(const std::string& text) {
+  static const std::regex include(R"re(#\s*include\s*"(platform/[^"]+)")re");
+  std::set<std::string> found;
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), include);
+       it != std::sregex_iterator(); ++it) {
+    found.insert((*it)[1]);
+  }
+  return found;
+}
+
 TEST(Layout, MusicDiskIncludesNoHostLibrary) {
   const std::regex forbidden(
       R"(#\s*include\s*[<"](SDL|libopenmpt|cstdio|stdio\.h|fstream|filesystem)[^>"]*[>"])");
   for (const char* folder : {"flow", "vga", "pictures", "sound", "data"}) {
-    const std::filesystem::path root = std::filesystem::path(TESSALOOP_SOURCE_DIR) / folder;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
-      if (!entry.is_regular_file()) continue;
-      std::ifstream file(entry.path());
-      std::stringstream text;
-      text << file.rdbuf();
-      EXPECT_FALSE(std::regex_search(text.str(), forbidden)) << entry.path();
+    for (const auto& path : Sources(folder)) {
+      EXPECT_FALSE(std::regex_search(Read(path), forbidden)) << path;
+    }
+  }
+}
+
+TEST(Layout, MusicDiskIncludesOnlyThePlatformsFacades) {
+  const std::set<std::string> facades = {"platform/pc.h", "platform/kit.h"};
+  for (const char* folder : {"flow", "vga", "pictures", "sound", "data"}) {
+    for (const auto& path : Sources(folder)) {
+      for (const std::string& header : PlatformIncludes(Read(path))) {
+        EXPECT_TRUE(facades.contains(header)) << path << " includes " << header;
+      }
+    }
+  }
+}
+
+TEST(Layout, ThePcIncludesNoHost) {
+  const std::regex host_library(R"(#\s*include\s*[<"](SDL|png\.h|zlib\.h)[^>"]*[>"])");
+  for (const auto& path : Sources("platform", "platform/hosts/")) {
+    if (path.lexically_relative(source_dir).generic_string().starts_with("platform/main/"))
+      continue;
+    const std::string text = Read(path);
+    EXPECT_FALSE(std::regex_search(text, host_library)) << path;
+    for (const std::string& header : PlatformIncludes(text)) {
+      EXPECT_FALSE(header.starts_with("platform/hosts/")) << path << " includes " << header;
+    }
+  }
+}
+
+// The platform folder's own files are the facades and what the whole PC shares; every part of
+// the PC has its folder, and the hosts theirs under hosts/.
+TEST(Layout, PlatformKeepsItsPartsInFolders) {
+  const std::set<std::string> whole_pc = {"pc.h",    "pc.cpp",    "kit.h",
+                                          "kit.cpp", "machine.h", "machine.cpp",
+                                          "clock.h", "clock.cpp", "timed_device.h"};
+  for (const auto& entry : std::filesystem::directory_iterator(source_dir / "platform")) {
+    if (entry.is_regular_file()) {
+      EXPECT_TRUE(whole_pc.contains(entry.path().filename().string())) << entry.path();
     }
   }
 }
