@@ -22,6 +22,7 @@
 #include "platform/hosts/sdl/sdl_audio_output.h"
 #include "platform/sound/audio_output.h"
 #include "platform/sound/sound_kit.h"
+#include "tools/lib/card_drivers.h"
 
 namespace {
 
@@ -61,9 +62,10 @@ int main(int argc, char** argv) {
   const std::filesystem::path song = argc > 3
                                          ? std::filesystem::path(argv[3])
                                          : std::filesystem::path(TESSALOOP_DISK_DIR) / "edge.gdm";
-  const auto card = std::find_if(pc::card_drivers.begin(), pc::card_drivers.end(),
-                                 [&](const pc::CardDriver& c) { return c.file_name == card_name; });
-  if (card == pc::card_drivers.end()) {
+  const auto card =
+      std::find_if(tools::card_drivers.begin(), tools::card_drivers.end(),
+                   [&](const tools::CardDriver& c) { return c.file_name == card_name; });
+  if (card == tools::card_drivers.end()) {
     std::fprintf(stderr, "sound_device_bench: no card %s\n", card_name.c_str());
     return 64;
   }

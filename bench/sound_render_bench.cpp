@@ -14,6 +14,7 @@
 
 #include "platform/sound/driver_file.h"
 #include "platform/sound/sound_kit.h"
+#include "tools/lib/card_drivers.h"
 #include "tools/lib/gdm_writer.h"
 
 namespace {
@@ -79,7 +80,7 @@ int main(int argc, char** argv) {
   std::printf("%-22s %-10s %9s %12s %12s %10s\n", "song", "card", "buffer ms", "mean load %",
               "worst load %", "level dBFS");
   for (const auto& [name, bytes] : Songs(argc, argv)) {
-    for (const pc::CardDriver& card : pc::card_drivers) {
+    for (const tools::CardDriver& card : tools::card_drivers) {
       std::string refusal;
       auto module = pc::SongModule::Load(bytes, card.format.interpolation, refusal);
       if (!module) {

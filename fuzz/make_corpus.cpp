@@ -12,6 +12,7 @@
 
 #include "data/screens.h"
 #include "platform/sound/driver_file.h"
+#include "tools/lib/card_drivers.h"
 #include "tools/lib/gdm_writer.h"
 #include "tools/lib/pcx_writer.h"
 
@@ -69,7 +70,7 @@ void WriteTextScreens(const std::filesystem::path& dir) {
 }
 
 void WriteDrivers(const std::filesystem::path& dir) {
-  for (const pc::CardDriver& driver : pc::card_drivers) {
+  for (const tools::CardDriver& driver : tools::card_drivers) {
     Write(dir / std::string(driver.file_name), pc::EncodeDriverFile(driver.format));
   }
 }

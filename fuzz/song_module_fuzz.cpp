@@ -11,13 +11,14 @@
 #include "platform/dos/dos_files.h"
 #include "platform/sound/driver_file.h"
 #include "platform/sound/sound_kit.h"
+#include "tools/lib/card_drivers.h"
 
 namespace {
 
 constexpr std::size_t panning_map_offset = 81;
 
 void WriteDrivers() {
-  for (const pc::CardDriver& driver : pc::card_drivers) {
+  for (const tools::CardDriver& driver : tools::card_drivers) {
     fuzz::WriteDiskFile(driver.file_name, pc::EncodeDriverFile(driver.format));
   }
 }
@@ -28,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size < 1) return 0;
   static const bool drivers_written = (WriteDrivers(), true);
   (void)drivers_written;
-  const pc::CardDriver& driver = pc::card_drivers[data[0] % pc::card_drivers.size()];
+  const tools::CardDriver& driver = tools::card_drivers[data[0] % tools::card_drivers.size()];
   const bool play_once = (data[0] & 0x80) != 0;
   fuzz::WriteDiskFile("fuzz.gdm", std::span(data + 1, size - 1));
 

@@ -1,4 +1,5 @@
 #include "tests/disk_fixture.h"
+#include "tools/lib/card_drivers.h"
 
 #include <algorithm>
 #include <chrono>
@@ -35,7 +36,7 @@ void TempDisk::write(std::string_view name, std::span<const std::uint8_t> bytes)
 }
 
 void TempDisk::write_drivers() const {
-  for (const pc::CardDriver& driver : pc::card_drivers) {
+  for (const tools::CardDriver& driver : tools::card_drivers) {
     write(driver.file_name, pc::EncodeDriverFile(driver.format));
   }
 }

@@ -17,6 +17,7 @@
 #include "platform/sound/driver_file.h"
 #include "sound/sound_engine.h"
 #include "tests/square_tune.h"
+#include "tools/lib/card_drivers.h"
 #include "tools/lib/demo_disk.h"
 
 namespace {
@@ -105,7 +106,7 @@ class SoundKitTest : public ::testing::Test {
 };
 
 TEST_F(SoundKitTest, DriverFileResults) {
-  const pc::DriverFileBytes good = pc::EncodeDriverFile(pc::card_drivers[4].format);
+  const pc::DriverFileBytes good = pc::EncodeDriverFile(tools::card_drivers[4].format);
   auto with = [&](std::size_t at, std::uint8_t value) {
     Bytes bytes(good.begin(), good.end());
     bytes[at] = value;
@@ -142,7 +143,7 @@ TEST_F(SoundKitTest, DriverFileResults) {
 }
 
 TEST_F(SoundKitTest, EachCardPlaysInItsOwnFormat) {
-  for (const pc::CardDriver& card : pc::card_drivers) {
+  for (const tools::CardDriver& card : tools::card_drivers) {
     ASSERT_EQ(LoadDriver(card.file_name), 0) << card.file_name;
     const pc::AudioFormat& out = machine_.sound().output_format();
     EXPECT_EQ(out.rate_hz, std::min<std::uint32_t>(45000, card.format.rate_hz)) << card.file_name;
@@ -155,7 +156,7 @@ TEST_F(SoundKitTest, EachCardPlaysInItsOwnFormat) {
 }
 
 TEST_F(SoundKitTest, DriverFormatRoundTrips) {
-  for (const pc::CardDriver& card : pc::card_drivers) {
+  for (const tools::CardDriver& card : tools::card_drivers) {
     const pc::DriverFileBytes bytes = pc::EncodeDriverFile(card.format);
     EXPECT_EQ(pc::DecodeDriverFile(bytes), card.format) << card.file_name;
   }

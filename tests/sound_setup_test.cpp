@@ -3,6 +3,7 @@
 #include "flow/stages.h"
 #include "platform/sound/driver_file.h"
 #include "tests/stage_run.h"
+#include "tools/lib/card_drivers.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ TEST(SoundSetup, EachKeyLoadsItsCardsDriverAndLeavesTheScreen) {
     EXPECT_FALSE(run->result.by_host) << run->result.reason;
     EXPECT_EQ(run->result.exit_code, 0);
     ASSERT_TRUE(run->machine->sound().card().has_value());
-    EXPECT_EQ(*run->machine->sound().card(), pc::card_drivers[key.card].format);
+    EXPECT_EQ(*run->machine->sound().card(), tools::card_drivers[key.card].format);
     const pc::VgaCard& vga = run->machine->vga();
     EXPECT_EQ(vga.cursor_row(), 20);
     EXPECT_EQ(vga.cursor_column(), 21);

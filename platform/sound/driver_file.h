@@ -34,18 +34,4 @@ DriverFileBytes EncodeDriverFile(const CardFormat& format);
 // or version, or a field outside its values.
 std::optional<CardFormat> DecodeDriverFile(std::span<const std::uint8_t> bytes);
 
-// The six cards of the setup screen and their driver files.
-struct CardDriver {
-  std::string_view file_name;
-  CardFormat format;
-};
-inline constexpr std::array<CardDriver, 6> card_drivers = {{
-    {"gus.mse", {2, 41000, 16, Interpolation::linear}},
-    {"sb1x.mse", {1, 21000, 8, Interpolation::none}},
-    {"sb2x.mse", {1, 43000, 8, Interpolation::none}},
-    {"sbpro.mse", {2, 22000, 8, Interpolation::none}},
-    {"sb16.mse", {2, 45000, 16, Interpolation::none}},
-    {"pas.mse", {2, 45000, 16, Interpolation::none}},
-}};
-
 }  // namespace pc

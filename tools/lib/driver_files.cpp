@@ -3,10 +3,11 @@
 #include <stdexcept>
 
 #include "platform/sound/driver_file.h"
+#include "tools/lib/card_drivers.h"
 #include "tools/lib/demo_disk.h"
 
 void tools::WriteDriverFiles(const std::filesystem::path& disk) {
-  for (const pc::CardDriver& driver : pc::card_drivers) {
+  for (const tools::CardDriver& driver : tools::card_drivers) {
     const pc::DriverFileBytes bytes = pc::EncodeDriverFile(driver.format);
     const std::filesystem::path path = disk / driver.file_name;
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
