@@ -29,6 +29,10 @@ struct CrunchCase {
   std::vector<Cells> expected;               // over a screen of `old_byte`, in order
   std::optional<std::uint16_t> length = {};  // the whole stream when not given
 };
+// The case prints as its name in test listings and failures.
+void PrintTo(const CrunchCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 Bytes WithNewLines(Bytes stream, std::size_t count) {
   stream.resize(stream.size() + count, 0x18);

@@ -262,6 +262,10 @@ struct EndCase {
   int exit_code;
   const char* output;  // expected in standard output
 };
+// The case prints as its name in test listings and failures.
+void PrintTo(const EndCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class ShowEnds : public ::testing::TestWithParam<EndCase> {};
 

@@ -41,6 +41,10 @@ struct DecodeCase {
   Bytes encoded;
   std::vector<Fill> expected;  // over a segment of `untouched`, in order
 };
+// The case prints as its name in test listings and failures.
+void PrintTo(const DecodeCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 std::vector<DecodeCase> DecodeCases() {
   return {
