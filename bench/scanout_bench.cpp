@@ -4,8 +4,10 @@
 #include <chrono>
 #include <cstdio>
 
+#include "platform/hosts/text_font.h"
 #include "platform/vga/vga_card.h"
 #include "platform/vga/vga_scanout.h"
+#include "platform/vga/video_bios.h"
 
 namespace {
 
@@ -21,6 +23,8 @@ double MicrosecondsPer(int count, Step step) {
 
 int main() {
   pc::VgaCard card;
+  pc::VideoBios bios(card, pc::StandardTextFont());
+  bios.set_mode(0x03);
   for (std::size_t i = 0; i < 4000; i += 2)
     card.text()[i] = static_cast<std::uint8_t>('A' + i % 26);
   pc::Scanout scanout;
@@ -34,7 +38,7 @@ int main() {
     scanout.update(card, 0);
   });
 
-  card.set_mode(0x13);
+  bios.set_mode(0x13);
   for (std::size_t i = 0; i < 64000; ++i) card.graphics()[i] = static_cast<std::uint8_t>(i);
   scanout.update(card, 0);
   const double graphics_still = MicrosecondsPer(5000, [&](int) { scanout.update(card, 1); });

@@ -14,10 +14,11 @@ thread_local Machine* bound_machine = nullptr;
 Machine::Machine(MachineConfig config)
     : config_(std::move(config)),
       clock_(config_.clock),
-      vga_(config_.rom_font),
+      video_bios_(vga_, config_.rom_font),
       files_(config_.directory),
       console_(vga_),
       sound_(config_.audio_output, files_, clock_) {
+  video_bios_.set_mode(0x03);  // as the BIOS leaves the card at power-on
   add_device(&sound_);
 }
 

@@ -22,6 +22,7 @@
 #include "platform/sound/sound_kit.h"
 #include "platform/vga/vga_card.h"
 #include "platform/vga/vga_scanout.h"
+#include "platform/vga/video_bios.h"
 
 namespace pc {
 
@@ -78,6 +79,7 @@ class Machine {
   Clock& clock() { return clock_; }
   VgaCard& vga() { return vga_; }
   const VgaCard& vga() const { return vga_; }
+  VideoBios& video_bios() { return video_bios_; }
   Keyboard& keyboard() { return keyboard_; }
   Heap& heap() { return heap_; }
   DosFiles& files() { return files_; }
@@ -132,6 +134,7 @@ class Machine {
   MachineConfig config_;
   Clock clock_;
   VgaCard vga_;
+  VideoBios video_bios_;
   Keyboard keyboard_;
   Heap heap_;
   DosFiles files_;

@@ -88,22 +88,7 @@ void FreeMem(void* block, std::uint32_t size) {
 }
 
 void VideoInterrupt(Registers& r) {
-  VgaCard& vga = Active().vga();
-  const auto ah = static_cast<std::uint8_t>(r.ax >> 8);
-  const auto al = static_cast<std::uint8_t>(r.ax & 0xFF);
-  const auto bh = static_cast<std::uint8_t>(r.bx >> 8);
-  const auto bl = static_cast<std::uint8_t>(r.bx & 0xFF);
-  if (ah == 0x00) {
-    vga.set_mode(al);
-  } else if (r.ax == 0x1012) {
-    vga.load_dac_block(r.bx, r.cx, static_cast<const std::uint8_t*>(r.far_pointer));
-  } else if (r.ax == 0x1100) {
-    vga.load_glyphs(bh, bl, r.cx, r.dx, static_cast<const std::uint8_t*>(r.far_pointer));
-  } else if (r.ax == 0x1003) {
-    vga.set_blink_enabled(bl != 0);
-  } else if (ah == 0x02 && bh == 0) {  // only display page 0 is modelled
-    vga.set_cursor(static_cast<std::uint8_t>(r.dx >> 8), static_cast<std::uint8_t>(r.dx & 0xFF));
-  }
+  Active().video_bios().interrupt(r);
 }
 
 bool KeyPressed() {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "flow/stages.h"
+#include "platform/hosts/text_font.h"
 #include "sound/sound_engine.h"
 #include "tests/stage_run.h"
 #include "vga/screen.h"
@@ -33,8 +34,9 @@ TEST(ExitScreen, LeavesTheCreditsTheGlyphsAndNoDriver) {
   for (int row : {0, 13, 24}) EXPECT_EQ(TextRow(vga, row), std::string(80, ' ')) << row;
 
   // The standard font but for the two monogram letters.
-  pc::Machine fresh;
-  fresh.vga().set_mode(0x03);
+  pc::MachineConfig with_font;
+  with_font.rom_font = pc::StandardTextFont();
+  pc::Machine fresh(with_font);
   auto& font = const_cast<pc::VgaCard&>(vga).font();
   for (int code = 0; code < 256; ++code) {
     const bool monogram = code == 0xF4 || code == 0xF5;

@@ -1,6 +1,7 @@
 #include "tests/stage_run.h"
 
 #include "pictures/pcx.h"
+#include "platform/hosts/text_font.h"
 #include "sound/sound_engine.h"
 #include "vga/screen.h"
 
@@ -13,6 +14,7 @@ std::unique_ptr<StageRun> RunStage(const TempDisk& disk, void (*entry)(), const 
   pc::MachineConfig config;
   config.directory = disk.path();
   config.standard_output = &run->out;
+  config.rom_font = pc::StandardTextFont();  // as the hosts give it
   if (configure) configure(config);
   run->machine = std::make_unique<pc::Machine>(config);
   if (observer != nullptr) run->machine->add_observer(observer);

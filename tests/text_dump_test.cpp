@@ -11,6 +11,7 @@ namespace {
 
 class TextDumpTest : public ::testing::Test {
  protected:
+  TextDumpTest() { pc::VideoBios(card, {}).set_mode(0x03); }  // blank cells, as after start-up
   void Put(int row, int column, std::string_view text, std::uint8_t attribute) {
     for (char c : text) {
       card.text()[(row * 80 + column) * 2] = static_cast<std::uint8_t>(c);
@@ -64,7 +65,7 @@ TEST_F(TextDumpTest, WrittenAfterTheProgramEndsInTextModeOnly) {
       {{0, false, "", false}, true, ""},
   };
   for (const Case& c : cases) {
-    machine.vga().set_mode(c.graphics ? 0x13 : 0x03);
+    machine.video_bios().set_mode(c.graphics ? 0x13 : 0x03);
     if (!c.graphics) machine.vga().text() = card.text();
     std::ostringstream out;
     pc::WriteLastTextScreen(machine, c.result, out, false);

@@ -20,7 +20,7 @@ constexpr int columns = 80;
 class BuiltInScreen : public ::testing::Test {
  protected:
   BuiltInScreen() : scope_(machine_) {
-    machine_.vga().set_mode(0x03);  // blanks in light grey on black
+    machine_.video_bios().set_mode(0x03);  // blanks in light grey on black
   }
 
   void Draw(std::span<const std::uint8_t> stream) {

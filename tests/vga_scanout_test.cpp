@@ -25,13 +25,15 @@ TEST(Expand6To8, EveryInput) {
 }
 
 struct TextScanout : ::testing::Test {
-  VgaCard card{pc::StandardTextFont()};
+  VgaCard card;
+  pc::VideoBios bios{card, pc::StandardTextFont()};
   pc::Scanout scanout;
 
   TextScanout() {
+    bios.set_mode(0x03);
     std::array<std::uint8_t, 16> solid{};
     solid.fill(0xFF);
-    for (int code : {0xBF, 0xC0, 0xDF, 0xE0}) card.load_glyphs(16, 0, 1, code, solid.data());
+    for (int code : {0xBF, 0xC0, 0xDF, 0xE0}) bios.load_glyphs(16, 0, 1, code, solid.data());
     card.set_cursor(30, 0);  // off the screen until a test places it
   }
   void Put(int row, int column, std::uint8_t character, std::uint8_t attribute) {
@@ -123,7 +125,8 @@ TEST_F(TextScanout, UnchangedInputsGiveTheSameSerial) {
 
 TEST(GraphicsScanout, PixelsThroughTheDacAndTheirChanges) {
   VgaCard card;
-  card.set_mode(0x13);
+  pc::VideoBios bios{card, {}};
+  bios.set_mode(0x13);
   pc::Scanout scanout;
   card.graphics()[7 * 320 + 5] = 3;
   card.graphics()[64000] = 1;  // past the visible page: not shown
@@ -152,7 +155,7 @@ TEST(GraphicsScanout, PixelsThroughTheDacAndTheirChanges) {
   EXPECT_EQ(&scanout.frame(), &frame);
   EXPECT_EQ(frame.at(5, 7), 0x008204u);
   EXPECT_EQ(frame.at(319, 199), 0x140000u);
-  card.set_mode(0x03);
+  bios.set_mode(0x03);
   EXPECT_TRUE(scanout.update(card, 10));
   EXPECT_EQ(scanout.frame().width, 720);
   EXPECT_EQ(scanout.paletted().at(0, 0), black);

@@ -62,7 +62,7 @@ TEST_F(BiosFixture, TextModeRestoresScreenColoursFontAndCursor) {
   card.set_cursor(5, 5);
   const std::array<std::uint8_t, 16> solid = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
                                               0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
-  card.load_glyphs(16, 0, 1, 0xF4, solid.data());
+  machine.video_bios().load_glyphs(16, 0, 1, 0xF4, solid.data());
   SetMode(0x03);
   EXPECT_EQ(card.mode(), pc::VideoMode::text_80x25);
   for (std::size_t i = 0; i < card.text().size(); i += 2) {
@@ -100,6 +100,12 @@ TEST_F(BiosFixture, BlockLoadsStayInsideTheDacAndTheFont) {
   EXPECT_EQ(DacEntry(card, 250), (Rgb{0, 1, 2}));  // 6 bits kept
   EXPECT_EQ(DacEntry(card, 255), (Rgb{15, 16, 17}));
   EXPECT_EQ(DacEntry(card, 0), (Rgb{0, 0, 0}));
+  // The block went through the DAC's ports: the write index stands where it ended.
+  r.bx = 10;
+  r.cx = 2;
+  pc::VideoInterrupt(r);
+  pc::PortOut(0x3C9, 7);
+  EXPECT_EQ(card.dac()[12 * 3], 7);
 
   std::array<std::uint8_t, 16 * 3> glyphs{};
   glyphs.fill(0xAA);

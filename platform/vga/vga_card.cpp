@@ -9,10 +9,6 @@ constexpr std::int64_t DotsToNs(std::int64_t dots) {
 }
 }  // namespace
 
-VgaCard::VgaCard(const TextFont& rom_font) : rom_font_(rom_font) {
-  set_mode(0x03);
-}
-
 MachineTime VgaCard::retrace_start(std::uint64_t k) {
   return MachineTime(DotsToNs(static_cast<std::int64_t>(k) * dots_per_frame));
 }

@@ -20,7 +20,6 @@
 #include <vector>
 
 #include "platform/clock.h"
-#include "platform/vga/rom_font.h"
 
 namespace pc {
 
@@ -84,9 +83,6 @@ class VgaCard {
   // A frame's length, to the nanosecond below (retrace_start is exact).
   static constexpr MachineTime frame_duration{dots_per_frame * 1'000'000'000 / dot_clock_hz};
 
-  // Powers on in text mode with `rom_font` in font memory.
-  explicit VgaCard(const TextFont& rom_font = {});
-
   // Retrace k starts at retrace_start(k); k = 0 at power-on.
   static MachineTime retrace_start(std::uint64_t k);
   static MachineTime retrace_length();
@@ -102,13 +98,14 @@ class VgaCard {
   void write_dac_data(std::uint8_t value);
   std::uint8_t read_dac_data();
 
-  // Video BIOS effects (video_bios.cpp). Modes other than 13h and 03h are not modelled and
-  // leave the card as it is; so do glyph loads into font blocks other than 0.
-  void set_mode(std::uint8_t mode);
-  void load_dac_block(std::uint16_t first, std::uint16_t count, const std::uint8_t* rgb);
-  void load_glyphs(std::uint8_t bytes_per_glyph, std::uint8_t block, std::uint16_t count,
-                   std::uint16_t first, const std::uint8_t* bitmaps);
-  void set_cursor(std::uint8_t row, std::uint8_t column);
+  // The sequencer, CRTC and graphics controller settings of a mode, as a mode set programs
+  // them (the video BIOS, video_bios.h); one setting per modelled mode.
+  void program_mode(VideoMode mode) { mode_ = mode; }
+  // The CRTC's cursor location.
+  void set_cursor(std::uint8_t row, std::uint8_t column) {
+    cursor_row_ = row;
+    cursor_column_ = column;
+  }
   // Attribute bit 7: blinking foreground (true, the BIOS default) or bright background.
   void set_blink_enabled(bool enabled) { blink_enabled_ = enabled; }
 
@@ -138,7 +135,6 @@ class VgaCard {
   const std::array<std::uint8_t, 16>& attribute_palette() const { return attribute_palette_; }
 
  private:
-  TextFont rom_font_;
   VideoMode mode_ = VideoMode::text_80x25;
   std::array<std::uint8_t, 65536> graphics_{};
   std::array<std::uint8_t, 32768> text_{};

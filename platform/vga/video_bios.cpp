@@ -1,16 +1,13 @@
-// The video BIOS's effects on the card (interrupt 10h): mode set 00h for modes 13h and 03h, the
-// DAC block load 1012h, the user glyph load 1100h, the cursor 02h and the blink toggle 1003h.
-//
-// A mode set clears display memory, loads the mode's default DAC contents and resets the DAC's
-// indexes and the cursor. Mode 13h loads the VGA BIOS's 256-colour palette: the 16 CGA
-// colours, 16 greys, then 9 rings of 24 hues (three intensities by three saturations), the
-// last 8 entries black. Mode 03h loads the 64 colours of the EGA palette (two bits per
-// component: 2/3 and 1/3 of full), which the attribute controller's 16 registers point into,
-// and copies the ROM font into font memory.
+// The video BIOS's calls. A mode set clears display memory, loads the mode's default DAC
+// contents, leaves the DAC's indexes at entry 0 and homes the cursor. Mode 13h loads the VGA BIOS's
+// 256-colour palette: the 16 CGA colours, 16 greys, then 9 rings of 24 hues (three intensities by
+// three saturations), the last 8 entries black. Mode 03h loads the 64 colours of the EGA palette
+// (two bits per component: 2/3 and 1/3 of full), which the attribute controller's 16 registers
+// point into, and copies the ROM font into font memory.
 #include <algorithm>
 #include <array>
 
-#include "platform/vga/vga_card.h"
+#include "platform/vga/video_bios.h"
 
 namespace pc {
 
@@ -81,56 +78,80 @@ void LoadTextPalette(std::array<std::uint8_t, 768>& dac) {
 
 }  // namespace
 
-void VgaCard::set_mode(std::uint8_t mode) {
+void VideoBios::interrupt(const Registers& r) {
+  const auto ah = static_cast<std::uint8_t>(r.ax >> 8);
+  const auto al = static_cast<std::uint8_t>(r.ax & 0xFF);
+  const auto bh = static_cast<std::uint8_t>(r.bx >> 8);
+  const auto bl = static_cast<std::uint8_t>(r.bx & 0xFF);
+  if (ah == 0x00) {
+    set_mode(al);
+  } else if (r.ax == 0x1012) {
+    load_dac_block(r.bx, r.cx, static_cast<const std::uint8_t*>(r.far_pointer));
+  } else if (r.ax == 0x1100) {
+    load_glyphs(bh, bl, r.cx, r.dx, static_cast<const std::uint8_t*>(r.far_pointer));
+  } else if (r.ax == 0x1003) {
+    card_.set_blink_enabled(bl != 0);
+  } else if (ah == 0x02 && bh == 0) {  // only display page 0 is modelled
+    card_.set_cursor(static_cast<std::uint8_t>(r.dx >> 8), static_cast<std::uint8_t>(r.dx & 0xFF));
+  }
+}
+
+// All 256 entries from entry 0: the write index wraps back to 0, and the read index is set to 0.
+void VideoBios::load_dac(const std::array<std::uint8_t, 768>& rgb) {
+  card_.write_dac_write_index(0);
+  for (std::uint8_t component : rgb) card_.write_dac_data(component);
+  card_.write_dac_read_index(0);
+}
+
+void VideoBios::set_mode(std::uint8_t mode) {
+  std::array<std::uint8_t, 768> dac{};
   if (mode == 0x13) {
-    mode_ = VideoMode::graphics_320x200;
-    graphics_.fill(0);
-    LoadGraphicsPalette(dac_);
-    for (int i = 0; i < 16; ++i) attribute_palette_[i] = static_cast<std::uint8_t>(i);
+    card_.program_mode(VideoMode::graphics_320x200);
+    card_.graphics().fill(0);
+    LoadGraphicsPalette(dac);
+    for (int i = 0; i < 16; ++i) card_.attribute_palette()[i] = static_cast<std::uint8_t>(i);
   } else if (mode == 0x03) {
-    mode_ = VideoMode::text_80x25;
-    for (std::size_t i = 0; i < text_.size(); i += 2) {
-      text_[i] = 0x20;
-      text_[i + 1] = 0x07;
+    card_.program_mode(VideoMode::text_80x25);
+    std::array<std::uint8_t, 32768>& text = card_.text();
+    for (std::size_t i = 0; i < text.size(); i += 2) {
+      text[i] = 0x20;
+      text[i + 1] = 0x07;
     }
-    LoadTextPalette(dac_);
-    attribute_palette_ = text_attribute_palette;
-    font_.fill(0);
+    LoadTextPalette(dac);
+    card_.attribute_palette() = text_attribute_palette;
+    std::array<std::uint8_t, 256 * 32>& font = card_.font();
+    font.fill(0);
     for (int code = 0; code < 256; ++code) {
       std::copy_n(rom_font_.glyphs.begin() + code * glyph_rows, glyph_rows,
-                  font_.begin() + code * 32);
+                  font.begin() + code * 32);
     }
   } else {
     return;
   }
-  blink_enabled_ = true;
-  write_index_ = read_index_ = 0;
-  write_component_ = read_component_ = 0;
-  cursor_row_ = cursor_column_ = 0;
+  load_dac(dac);
+  card_.set_blink_enabled(true);
+  card_.set_cursor(0, 0);
 }
 
-void VgaCard::load_dac_block(std::uint16_t first, std::uint16_t count, const std::uint8_t* rgb) {
-  if (rgb == nullptr) return;
-  for (int i = 0; i < count && first + i < 256; ++i) {
-    for (int c = 0; c < 3; ++c) dac_[(first + i) * 3 + c] = rgb[i * 3 + c] & 0x3F;
-  }
+void VideoBios::load_dac_block(std::uint16_t first, std::uint16_t count, const std::uint8_t* rgb) {
+  if (rgb == nullptr || first >= 256) return;
+  card_.write_dac_write_index(static_cast<std::uint8_t>(first));
+  // The block stops at the DAC's last entry rather than wrapping round to entry 0.
+  const int entries = std::min<int>(count, 256 - first);
+  for (int i = 0; i < entries * 3; ++i) card_.write_dac_data(rgb[i]);
 }
 
-void VgaCard::load_glyphs(std::uint8_t bytes_per_glyph, std::uint8_t block, std::uint16_t count,
-                          std::uint16_t first, const std::uint8_t* bitmaps) {
+void VideoBios::load_glyphs(std::uint8_t bytes_per_glyph, std::uint8_t block, std::uint16_t count,
+                            std::uint16_t first, const std::uint8_t* bitmaps) {
   // Only block 0 is modelled: it is the one that text mode shows.
   if (bitmaps == nullptr || block != 0) return;
+  std::array<std::uint8_t, 256 * 32>& font = card_.font();
   const int rows = std::min<int>(bytes_per_glyph, 32);
   for (int i = 0; i < count && first + i < 256; ++i) {
     for (int row = 0; row < rows; ++row) {
-      font_[(first + i) * 32 + row] = bitmaps[i * bytes_per_glyph + row];
+      font[(first + i) * 32 + row] = bitmaps[i * bytes_per_glyph + row];
     }
   }
-}
-
-void VgaCard::set_cursor(std::uint8_t row, std::uint8_t column) {
-  cursor_row_ = row;
-  cursor_column_ = column;
 }
 
 }  // namespace pc
