@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "flow/music_disk.h"
+#include "platform/hosts/exit_codes.h"
 #include "platform/hosts/key_script.h"
 #include "platform/hosts/sdl/sdl_audio_output.h"
 #include "platform/hosts/sdl/sdl_host.h"
@@ -108,7 +109,7 @@ void Report(const Stage& stage, double cpu, const std::vector<Clock::time_point>
 int main(int argc, char** argv) {
   std::filesystem::current_path(argc > 1 ? argv[1] : TESSALOOP_DISK_DIR);
   pc::SdlHost host({});
-  if (!host.open()) return 69;
+  if (!host.open()) return pc::exit_code::unavailable;
   pc::MachineConfig config;
   config.clock = pc::ClockMode::real_time;
   config.audio_output = pc::MakeSdlAudioOutput;

@@ -28,7 +28,7 @@ Result Record(const TempDir& dir, const std::string& keys,
 TEST(Recorder, EndsTheRunWhenTheProgramWaitsForAKeyThatNeverComes) {
   TempDir dir;
   const Result result = Record(dir, "# no keys at all\n");
-  EXPECT_EQ(result.exit_code, pc::record_exit::cut_short);
+  EXPECT_EQ(result.exit_code, pc::exit_code::cut_short);
   EXPECT_EQ(result.log,
             "tessaloop: recording ended at 0.000 s: the program waits for a key and no key is "
             "left\n");
@@ -42,7 +42,7 @@ TEST(Recorder, EndsTheRunWhenTheProgramWaitsForAKeyThatNeverComes) {
 TEST(Recorder, TimeLimitEndsPicturesAndSoundTogether) {
   TempDir dir;
   const Result result = Record(dir, "1 1\n", std::chrono::seconds(5));
-  EXPECT_EQ(result.exit_code, pc::record_exit::cut_short);
+  EXPECT_EQ(result.exit_code, pc::exit_code::cut_short);
   EXPECT_EQ(result.log, "tessaloop: recording ended at 5.000 s: the time limit was reached\n");
   const Recording rec(dir.path() / "rec");
   // Each frame lasts until the next one's retrace; together they last exactly the run.
@@ -72,7 +72,7 @@ TEST(Recorder, AFrameThatCannotBeWrittenStopsTheRun) {
   TempDir dir;
   std::filesystem::create_directories(dir.path() / "rec" / "frame-000001.png");
   const Result result = Record(dir, "1 1\n23 q\n");
-  EXPECT_EQ(result.exit_code, pc::record_exit::cant_write);
+  EXPECT_EQ(result.exit_code, pc::exit_code::cant_write);
   EXPECT_NE(result.log.find("tessaloop: cannot write the recording: "), std::string::npos)
       << result.log;
 }
@@ -86,7 +86,7 @@ TEST(Recorder, RefusesABadKeyScriptBeforeTheRunStarts) {
                         Case{"3 1\n2 q\n", "keys.txt: line 2: "}}) {
     TempDir dir;
     const Result result = Record(dir, c.keys);
-    EXPECT_EQ(result.exit_code, pc::record_exit::usage) << c.keys;
+    EXPECT_EQ(result.exit_code, pc::exit_code::usage) << c.keys;
     EXPECT_NE(result.log.find(c.message), std::string::npos) << result.log;
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "rec")) << c.keys;
   }
@@ -95,7 +95,7 @@ TEST(Recorder, RefusesABadKeyScriptBeforeTheRunStarts) {
   options.directory = dir.path() / "rec";
   options.key_script = dir.path() / "missing.txt";
   std::ostringstream out, log;
-  EXPECT_EQ(pc::RunRecording(options, MusicDisk, out, false, log), pc::record_exit::no_input);
+  EXPECT_EQ(pc::RunRecording(options, MusicDisk, out, false, log), pc::exit_code::no_input);
   EXPECT_NE(log.str().find("missing.txt"), std::string::npos);
 }
 
@@ -125,10 +125,10 @@ TEST(Recorder, FromTheCommandLine) {
   EXPECT_EQ(read("err.txt"), "");
   EXPECT_TRUE(std::filesystem::exists(dir.path() / "rec" / "audio.wav"));
 
-  EXPECT_EQ(run("1 3\n", "--until 2.5"), pc::record_exit::cut_short);
+  EXPECT_EQ(run("1 3\n", "--until 2.5"), pc::exit_code::cut_short);
   EXPECT_EQ(read("err.txt"), "tessaloop: recording ended at 2.500 s: the time limit was reached\n");
   EXPECT_EQ(read("out.txt"), "");
 
-  EXPECT_EQ(run("1 3\nlater q\n", ""), pc::record_exit::usage);
+  EXPECT_EQ(run("1 3\nlater q\n", ""), pc::exit_code::usage);
   EXPECT_NE(read("err.txt").find("keys.txt: line 2: "), std::string::npos) << read("err.txt");
 }

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "flow/music_disk.h"
+#include "platform/hosts/exit_codes.h"
 #include "platform/hosts/recording/recorder.h"
 #include "platform/hosts/sdl/sdl_audio_output.h"
 #include "platform/hosts/sdl/sdl_command_line.h"
@@ -17,9 +18,6 @@
 #include "platform/machine.h"
 
 namespace {
-
-constexpr int kUsageError = 64;          // a wrong command line
-constexpr int kDisplayUnavailable = 69;  // no window could be opened
 
 // --record: no window and no audio device; the recorder ends the run itself.
 int Record(const pc::CommandLine& options) {
@@ -34,7 +32,7 @@ int Record(const pc::CommandLine& options) {
     return pc::RunRecording(record, MusicDisk, std::cout, isatty(STDOUT_FILENO) != 0, std::cerr);
   } catch (const std::exception& e) {  // the machine could not start (e.g. no text font)
     std::cerr << "tessaloop: " << e.what() << "\n";
-    return 1;
+    return pc::exit_code::cannot_start;
   }
 }
 
@@ -44,7 +42,7 @@ int main(int argc, char** argv) {
   const auto parsed = pc::ParseCommandLine(std::span<const char* const>(argv + 1, argc - 1));
   if (!parsed.options) {
     std::cerr << "tessaloop: " << parsed.error << "\n" << pc::UsageText();
-    return kUsageError;
+    return pc::exit_code::usage;
   }
   const pc::CommandLine& options = *parsed.options;
   if (options.help) {
@@ -68,9 +66,9 @@ int main(int argc, char** argv) {
     machine = std::make_unique<pc::Machine>(config);
   } catch (const std::exception& e) {  // the machine could not start (e.g. no text font)
     std::cerr << "tessaloop: " << e.what() << "\n";
-    return 1;
+    return pc::exit_code::cannot_start;
   }
-  if (!host.open()) return kDisplayUnavailable;
+  if (!host.open()) return pc::exit_code::unavailable;
   // Returns with the window closed.
   const pc::RunResult result = host.run(*machine, MusicDisk);
   pc::WriteLastTextScreen(*machine, result, std::cout, isatty(STDOUT_FILENO) != 0);

@@ -13,9 +13,9 @@
 #include <thread>
 
 #include "platform/hosts/headless/headless_host.h"
-#include "platform/hosts/recording/indexed_png.h"
 #include "platform/hosts/key_script.h"
 #include "platform/hosts/png_file.h"
+#include "platform/hosts/recording/indexed_png.h"
 #include "platform/hosts/text_dump.h"
 #include "platform/vga/vga_scanout.h"
 
@@ -285,10 +285,10 @@ int RunRecording(const RecordOptions& options, void (*entry)(), std::ostream& ou
     keys = ReadKeyScript(options.key_script);
   } catch (const KeyScriptError& e) {
     log << "tessaloop: " << options.key_script.string() << ": " << e.what() << "\n";
-    return record_exit::usage;
+    return exit_code::usage;
   } catch (const std::exception& e) {
     log << "tessaloop: " << e.what() << "\n";
-    return record_exit::no_input;
+    return exit_code::no_input;
   }
   try {
     std::filesystem::create_directories(options.directory);
@@ -296,7 +296,7 @@ int RunRecording(const RecordOptions& options, void (*entry)(), std::ostream& ou
   } catch (const std::exception& e) {
     log << "tessaloop: cannot record into " << options.directory.string() << ": " << e.what()
         << "\n";
-    return record_exit::cant_write;
+    return exit_code::cant_write;
   }
 
   FrameRecorder frames(options.directory);
@@ -330,7 +330,7 @@ int RunRecording(const RecordOptions& options, void (*entry)(), std::ostream& ou
   } catch (const WriteError& e) {  // anything else (a machine that cannot start) is the caller's
     out << run.standard_output << std::flush;
     log << "tessaloop: cannot write the recording: " << e.what() << "\n";
-    return record_exit::cant_write;
+    return exit_code::cant_write;
   }
   const RunResult& result = run.result;
   out << run.standard_output;
@@ -339,7 +339,7 @@ int RunRecording(const RecordOptions& options, void (*entry)(), std::ostream& ou
   if (result.by_host) {
     log << "tessaloop: recording ended at " << std::fixed << std::setprecision(3)
         << Seconds(run.end_time) << " s: " << result.reason << "\n";
-    return record_exit::cut_short;
+    return exit_code::cut_short;
   }
   return result.exit_code;
 }

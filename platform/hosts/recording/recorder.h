@@ -14,17 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/sound/audio_output.h"
+#include "platform/hosts/exit_codes.h"
 #include "platform/machine.h"
+#include "platform/sound/audio_output.h"
 
 namespace pc {
-
-namespace record_exit {
-inline constexpr int usage = 64;       // a wrong option value or a malformed key script
-inline constexpr int no_input = 66;    // the key script cannot be read
-inline constexpr int cant_write = 73;  // the recording cannot be written
-inline constexpr int cut_short = 75;   // the recorder ended the run (time limit, keys used up)
-}  // namespace record_exit
 
 struct RecordOptions {
   std::filesystem::path directory;
@@ -36,8 +30,8 @@ struct RecordOptions {
 // Runs `entry` on the headless host over the disk's files, recording into
 // options.directory. The program's standard output, and the text screen it leaves behind (in
 // colour on a terminal), go to `out`; messages about the recording to `log`. Returns the
-// process's exit code: the program's own, or one of record_exit's. Throws what the machine
-// throws when it cannot start.
+// process's exit code: the program's own, or one of exit_code's (platform/hosts/exit_codes.h).
+// Throws what the machine throws when it cannot start.
 int RunRecording(const RecordOptions& options, void (*entry)(), std::ostream& out, bool terminal,
                  std::ostream& log);
 
