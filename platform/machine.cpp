@@ -29,7 +29,7 @@ std::ostream& Machine::out() {
 void Machine::check_stop() {
   if (stop_requested_.load(std::memory_order_acquire)) {
     std::lock_guard lock(inbox_mutex_);
-    throw ProgramExit{stop_code_, true, stop_reason_};
+    throw RunResult{stop_code_, true, stop_reason_};
   }
 }
 
@@ -58,7 +58,7 @@ void Machine::advance_to(MachineTime t) {
   check_stop();
   if (config_.stop_at && t > *config_.stop_at) {
     advance_to(*config_.stop_at);
-    throw ProgramExit{0, true, "the time limit was reached"};
+    throw RunResult{0, true, "the time limit was reached"};
   }
   take_inbox();
   const bool real_time = clock_.mode() == ClockMode::real_time;
@@ -165,7 +165,7 @@ void Machine::wait_for_key() {
       const MachineTime next = keyboard_.next_event_time();
       if (next == MachineTime::max()) {
         if (config_.stop_when_out_of_keys) {
-          throw ProgramExit{0, true, "the program waits for a key and no key is left"};
+          throw RunResult{0, true, "the program waits for a key and no key is left"};
         }
         advance_to(now() + VgaCard::retrace_start(1));
       } else {
@@ -248,9 +248,9 @@ RunResult RunProgram(Machine& machine, void (*entry)()) {
     entry();
     machine.out().flush();
     return {};
-  } catch (const ProgramExit& exit) {
+  } catch (const RunResult& end) {
     machine.out().flush();
-    return {exit.code, exit.by_host, exit.reason, exit.run_time_error};
+    return end;
   }
 }
 

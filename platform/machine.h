@@ -45,10 +45,11 @@ struct MachineConfig {
   TextFont rom_font;
 };
 
-// Thrown to end the program: by Halt and RunError, or by the host (a stop request, the end of a
-// scripted run). It unwinds the program's thread to RunProgram.
-struct ProgramExit {
-  int code = 0;
+// How a run ended: the exit code, the program's own or the host's when it stopped the run. Thrown
+// to end the program, by Halt and RunError or by the host (a stop request, the end of a scripted
+// run), it unwinds the program's thread to RunProgram, which returns it.
+struct RunResult {
+  int exit_code = 0;
   bool by_host = false;
   std::string reason;
   bool run_time_error = false;  // RunError: its report is already on standard output
@@ -173,14 +174,7 @@ class MachineScope {
 
 Machine& CurrentMachine();
 
-// Runs `entry` on this thread with the machine bound and returns the exit code: the program's
-// own, or the host's when it stopped the run.
-struct RunResult {
-  int exit_code = 0;
-  bool by_host = false;
-  std::string reason;
-  bool run_time_error = false;
-};
+// Runs `entry` on this thread with the machine bound and returns how it ended.
 RunResult RunProgram(Machine& machine, void (*entry)());
 
 }  // namespace pc

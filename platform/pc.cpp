@@ -163,12 +163,12 @@ void StdOutLine(std::string_view text) {
 }
 
 void Halt(std::uint8_t exit_code) {
-  throw ProgramExit{exit_code, false, {}};
+  throw RunResult{exit_code, false, {}};
 }
 
 void RunError(std::uint16_t error, std::string_view place) {
   StdOutLine("Runtime error " + std::to_string(error) + " at " + std::string(place) + ".");
-  throw ProgramExit{error, false, {}, true};
+  throw RunResult{error, false, {}, true};
 }
 
 std::uint16_t DosOpen(std::string_view name, std::uint8_t mode, std::uint16_t& handle) {

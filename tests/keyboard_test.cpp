@@ -103,7 +103,7 @@ std::vector<int> ReadKeys(const std::vector<pc::KeyEvent>& events, int* port60 =
       codes.push_back(static_cast<std::uint8_t>(pc::ReadKey()));
       if (port60 != nullptr && codes.size() == 1) *port60 = pc::PortIn(0x60);
     }
-  } catch (const pc::ProgramExit& exit) {
+  } catch (const pc::RunResult& exit) {
     EXPECT_TRUE(exit.by_host) << exit.reason;
   }
   return codes;
@@ -149,7 +149,7 @@ TEST(Keyboard, HeldKeyRepeatsAfterHalfASecondThenAboutElevenTimesASecond) {
       EXPECT_EQ(pc::PortIn(0x60), 0x1E);
       times.push_back(machine.now());
     }
-  } catch (const pc::ProgramExit& exit) {
+  } catch (const pc::RunResult& exit) {
     EXPECT_TRUE(exit.by_host);
   }
   // The press, the first repeat at 500 ms, then one every 1/10.9 s until the release.
