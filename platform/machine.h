@@ -17,6 +17,7 @@
 #include "platform/clock.h"
 #include "platform/dos/dos_files.h"
 #include "platform/dos/heap.h"
+#include "platform/dos/run_time.h"
 #include "platform/dos/text_console.h"
 #include "platform/keyboard/keyboard.h"
 #include "platform/sound/sound_kit.h"
@@ -114,9 +115,7 @@ class Machine {
   void wait_for_key();
   // The next value of the run-time's random generator's seed source (the clock).
   std::uint32_t clock_seed() const;
-  std::uint32_t& random_seed() { return random_seed_; }
-  std::uint8_t& pending_scan_code() { return pending_scan_code_; }
-  bool& has_pending_scan_code() { return has_pending_scan_code_; }
+  RunTimeState& run_time() { return run_time_; }
 
   void add_observer(RetraceObserver* observer);
   void remove_observer(RetraceObserver* observer);
@@ -149,9 +148,7 @@ class Machine {
   std::optional<std::uint8_t> last_status_;
   int status_repeats_ = 0;              // reads in a row that returned last_status_
   std::uint64_t video_bytes_owed_ = 0;  // in bytes x 1e9 / rate remainder units
-  std::uint32_t random_seed_ = 0;
-  std::uint8_t pending_scan_code_ = 0;
-  bool has_pending_scan_code_ = false;
+  RunTimeState run_time_;
 
   std::mutex inbox_mutex_;
   std::vector<KeyEvent> inbox_;

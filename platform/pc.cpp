@@ -94,21 +94,21 @@ void VideoInterrupt(Registers& r) {
 bool KeyPressed() {
   Machine& machine = Active();
   machine.advance_to(machine.now());
-  return machine.has_pending_scan_code() || machine.keyboard().has_key();
+  return machine.run_time().has_pending_scan_code || machine.keyboard().has_key();
 }
 
 char ReadKey() {
   Machine& machine = Active();
-  if (machine.has_pending_scan_code()) {
-    machine.has_pending_scan_code() = false;
-    return static_cast<char>(machine.pending_scan_code());
+  if (machine.run_time().has_pending_scan_code) {
+    machine.run_time().has_pending_scan_code = false;
+    return static_cast<char>(machine.run_time().pending_scan_code);
   }
   machine.wait_for_key();
   const BiosKey key = machine.keyboard().pop_key();
   if (machine.keyboard().take_break()) Halt(255);
   if (key.character == 0) {
-    machine.pending_scan_code() = key.scan_code;
-    machine.has_pending_scan_code() = true;
+    machine.run_time().pending_scan_code = key.scan_code;
+    machine.run_time().has_pending_scan_code = true;
   }
   return static_cast<char>(key.character);
 }
@@ -142,12 +142,12 @@ void Delay(std::uint16_t milliseconds) {
 
 void Randomize() {
   Machine& machine = Active();
-  machine.random_seed() = machine.clock_seed();
+  machine.run_time().random_seed = machine.clock_seed();
 }
 
 std::uint16_t Random(std::uint16_t range) {
   // The run-time's linear congruential generator; the draw scales the seed to the range.
-  std::uint32_t& seed = Active().random_seed();
+  std::uint32_t& seed = Active().run_time().random_seed;
   seed = seed * 134775813u + 1u;
   return static_cast<std::uint16_t>((static_cast<std::uint64_t>(seed) * range) >> 32);
 }

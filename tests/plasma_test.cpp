@@ -16,10 +16,10 @@ class PlasmaTest : public ::testing::Test {
  protected:
   // The amplitudes that the table build will draw from `seed`, one per entry.
   std::vector<int> AmplitudesFrom(std::uint32_t seed) {
-    machine.random_seed() = seed;
+    machine.run_time().random_seed = seed;
     std::vector<int> amplitudes;
     for (int i = 0; i < 320; ++i) amplitudes.push_back(pc::Random(4));
-    machine.random_seed() = seed;
+    machine.run_time().random_seed = seed;
     return amplitudes;
   }
 
@@ -62,14 +62,14 @@ TEST_F(PlasmaTest, CosineTableRoundsTheTwoTiesDown) {
 }
 
 TEST_F(PlasmaTest, DrawsOnlyItsRectangleColumnByColumn) {
-  machine.random_seed() = 99;
+  machine.run_time().random_seed = 99;
   BuildPlasmaTables();
   auto& segment = machine.vga().graphics();
   segment.fill(0xEE);
 
   // The picture as the draws fall: x outer, y inner, j before k.
   const std::uint32_t seed = 1234;
-  machine.random_seed() = seed;
+  machine.run_time().random_seed = seed;
   std::vector<std::uint8_t> expected(segment.begin(), segment.end());
   for (int x = 9; x <= 311; ++x) {
     for (int y = 12; y <= 187; ++y) {
@@ -79,7 +79,7 @@ TEST_F(PlasmaTest, DrawsOnlyItsRectangleColumnByColumn) {
           PlasmaCos[y + j] + PlasmaSin[x - k] + PlayerPalette[x + 253] + PlasmaSin[y] + 160);
     }
   }
-  machine.random_seed() = seed;
+  machine.run_time().random_seed = seed;
   DrawPlasma();
   EXPECT_TRUE(std::equal(expected.begin(), expected.end(), segment.begin()));
 

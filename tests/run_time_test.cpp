@@ -127,15 +127,15 @@ TEST(RandomNumbers, StayInRangeAndFollowTheSeed) {
   machine.advance_to(std::chrono::seconds(75));
   pc::Randomize();
   // The DOS time of day: 0 h 1 min 15 s 0 hundredths, packed as CX:DX.
-  EXPECT_EQ(machine.random_seed(), (1u << 16) | (15u << 8));
-  const std::uint32_t seed = machine.random_seed();
+  EXPECT_EQ(machine.run_time().random_seed, (1u << 16) | (15u << 8));
+  const std::uint32_t seed = machine.run_time().random_seed;
   std::vector<std::uint16_t> first;
   for (int i = 0; i < 1000; ++i) {
     first.push_back(pc::Random(6));
     EXPECT_LT(first.back(), 6);
   }
   EXPECT_EQ(pc::Random(0), 0);
-  machine.random_seed() = seed;
+  machine.run_time().random_seed = seed;
   for (int i = 0; i < 1000; ++i) EXPECT_EQ(pc::Random(6), first[static_cast<std::size_t>(i)]);
   for (std::uint16_t v = 0; v < 6; ++v) {
     EXPECT_NE(std::find(first.begin(), first.end(), v), first.end()) << v;
