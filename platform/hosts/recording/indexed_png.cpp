@@ -2,7 +2,7 @@
 
 #include <zlib.h>
 
-#include <array>
+#include <algorithm>
 #include <stdexcept>
 #include <string_view>
 
@@ -51,49 +51,27 @@ const std::vector<std::uint8_t>& IndexedImage::compressed() const {
   return compressed_;
 }
 
-std::optional<IndexedFrame> FrameIndexer::index(const Frame& frame) {
-  IndexedFrame result;
-  scratch_.resize(frame.pixels.size());
-  // An open-addressed table of the colours seen so far, four times the most a frame may hold;
-  // a colour is stored with its top byte set, so that 0 marks a free slot. This lookup is the
-  // recorder's main cost on the machine's thread.
-  constexpr std::uint32_t slots = 1024;
-  std::array<std::uint32_t, slots> keys{};
-  std::array<std::uint8_t, slots> numbers{};
-  std::uint32_t last_key = 0;
-  std::uint8_t last_number = 0;
-  for (std::size_t i = 0; i < frame.pixels.size(); ++i) {
-    const std::uint32_t key = frame.pixels[i] | 0xFF000000u;
-    if (key != last_key) {
-      std::uint32_t slot = (key * 0x9E3779B1u) >> 22;
-      while (keys[slot] != 0 && keys[slot] != key) slot = (slot + 1) & (slots - 1);
-      if (keys[slot] == 0) {
-        if (result.palette.size() == 256) return std::nullopt;
-        keys[slot] = key;
-        numbers[slot] = static_cast<std::uint8_t>(result.palette.size());
-        result.palette.push_back(frame.pixels[i]);
-      }
-      last_key = key;
-      last_number = numbers[slot];
-    }
-    scratch_[i] = last_number;
+bool IndexedFrame::looks_like(const IndexedFrame& other) const {
+  if (image->width() != other.image->width() || image->height() != other.image->height()) {
+    return false;
   }
-  keep(frame.width, frame.height);
-  result.image = last_;
-  return result;
+  if (image == other.image && palette == other.palette) return true;
+  const std::vector<std::uint8_t>& mine = image->indices();
+  const std::vector<std::uint8_t>& theirs = other.image->indices();
+  for (std::size_t i = 0; i < mine.size(); ++i) {
+    if (palette[mine[i]] != other.palette[theirs[i]]) return false;
+  }
+  return true;
 }
 
-IndexedFrame FrameIndexer::index_graphics(const VgaCard& card) {
-  constexpr int width = 320, height = 200;
-  scratch_.assign(card.graphics().begin(), card.graphics().begin() + width * height);
-  keep(width, height);
-  IndexedFrame result{last_, {}};
-  const auto& dac = card.dac();
-  for (std::size_t i = 0; i < dac.size(); i += 3) {
-    result.palette.push_back(std::uint32_t{Expand6To8(dac[i])} << 16 |
-                             std::uint32_t{Expand6To8(dac[i + 1])} << 8 | Expand6To8(dac[i + 2]));
-  }
-  return result;
+IndexedFrame FrameIndexer::index(const PalettedFrame& frame) {
+  scratch_.assign(frame.pixels.begin(), frame.pixels.end());
+  keep(frame.width, frame.height);
+  // The palette up to the highest number in use: text mode's 16 colours stay 48 bytes.
+  const std::uint8_t highest =
+      scratch_.empty() ? 0 : *std::max_element(scratch_.begin(), scratch_.end());
+  return {last_,
+          std::vector<std::uint32_t>(frame.palette.begin(), frame.palette.begin() + highest + 1)};
 }
 
 // The image of scratch_, shared with the frame before when its indexes are the same.

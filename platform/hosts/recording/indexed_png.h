@@ -1,9 +1,8 @@
-// Frames as indexed-colour PNG files, fast enough to keep up with a recording. A scanned-out
-// frame never shows more than 256 colours (mode 13h draws through the DAC, text mode through 16
-// colours), so it is stored as one byte a pixel and a palette. Colours are numbered in the order
-// in which they first appear, which makes the index picture depend only on which pixels share a
-// colour: a palette rotation or a fade leaves it unchanged, and consecutive frames can share one
-// compressed image, encoded once. A frame with more colours falls back to RGB.
+// Frames as indexed-colour PNG files, fast enough to keep up with a recording. The card scans out
+// colour numbers and a palette (the graphics segment's bytes and the DAC in mode 13h, the 16
+// attribute colours in text mode), which is what an indexed PNG holds: the file takes both as
+// they are. A palette rotation or a fade leaves the numbers unchanged, so consecutive frames can
+// share one compressed image, encoded once.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +20,7 @@ class IndexedImage {
  public:
   IndexedImage(int width, int height, std::vector<std::uint8_t> indices);
   bool same_pixels(const std::vector<std::uint8_t>& indices) const { return indices == indices_; }
+  const std::vector<std::uint8_t>& indices() const { return indices_; }
   // The zlib stream of the PNG's image data; compressed on first use, from any thread.
   const std::vector<std::uint8_t>& compressed() const;
   int width() const { return width_; }
@@ -38,16 +38,15 @@ class IndexedImage {
 struct IndexedFrame {
   std::shared_ptr<const IndexedImage> image;
   std::vector<std::uint32_t> palette;  // 0xRRGGBB, at most 256
+
+  // The same picture on the display, whatever numbers show it.
+  bool looks_like(const IndexedFrame& other) const;
 };
 
-// Splits frames, reusing the previous frame's image when its index picture is the same.
+// Takes frames over, reusing the previous frame's image when its numbers are the same.
 class FrameIndexer {
  public:
-  // Nothing when the frame has more than 256 colours.
-  std::optional<IndexedFrame> index(const Frame& frame);
-  // A mode 13h frame straight from the card: its bytes are the indexes and the DAC the
-  // palette, so nothing is looked up pixel by pixel. It must be the card the frame came from.
-  IndexedFrame index_graphics(const VgaCard& card);
+  IndexedFrame index(const PalettedFrame& frame);
 
  private:
   void keep(int width, int height);

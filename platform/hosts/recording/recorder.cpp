@@ -14,7 +14,6 @@
 
 #include "platform/hosts/headless/headless_host.h"
 #include "platform/hosts/key_script.h"
-#include "platform/hosts/png_file.h"
 #include "platform/hosts/recording/indexed_png.h"
 #include "platform/hosts/text_dump.h"
 #include "platform/vga/vga_scanout.h"
@@ -46,10 +45,8 @@ class PngWriterPool {
   PngWriterPool(const PngWriterPool&) = delete;
   PngWriterPool& operator=(const PngWriterPool&) = delete;
 
-  // Indexed when the frame allows it (always, for what the card scans out), else as RGB.
-  void write(std::filesystem::path path, std::optional<IndexedFrame> indexed, const Frame& frame) {
-    Job job{std::move(path), std::move(indexed), {}};
-    if (!job.indexed) job.rgb = frame;
+  void write(std::filesystem::path path, IndexedFrame frame) {
+    Job job{std::move(path), std::move(frame)};
     std::unique_lock lock(mutex_);
     have_room_.wait(lock, [this] { return jobs_.size() < capacity_ || error_; });
     if (error_) std::rethrow_exception(error_);
@@ -67,13 +64,11 @@ class PngWriterPool {
  private:
   struct Job {
     std::filesystem::path path;
-    std::optional<IndexedFrame> indexed;
-    Frame rgb;
+    IndexedFrame frame;
   };
 
   static void encode(const Job& job) {
-    const std::vector<std::uint8_t> bytes =
-        job.indexed ? EncodeIndexedPng(*job.indexed) : EncodePng(job.rgb);
+    const std::vector<std::uint8_t> bytes = EncodeIndexedPng(job.frame);
     std::ofstream file(job.path, std::ios::binary | std::ios::trunc);
     file.write(reinterpret_cast<const char*>(bytes.data()),
                static_cast<std::streamsize>(bytes.size()));
@@ -137,16 +132,15 @@ class FrameRecorder final : public RetraceObserver {
     return record_scan(card, retrace);
   }
 
-  // Told at every retrace with the card, then with the frame scanned out of it.
-  void on_retrace(std::uint64_t, const VgaCard& card) override { card_ = &card; }
-  void on_frame(const Frame& frame) override {
+  // Colour numbers and palette as the card scanned them out: the PNG's own form.
+  void on_scanout(const Scanout& scanout) override {
+    const PalettedFrame& frame = scanout.paletted();
     if (last_serial_ == frame.serial) return;
     last_serial_ = frame.serial;
-    if (card_ != nullptr && card_->mode() == VideoMode::graphics_320x200 && frame.width == 320) {
-      write(frame, indexer_.index_graphics(*card_));
-    } else {
-      write(frame, indexer_.index(frame));
-    }
+    // Mode 13h frames are told apart by their numbers and DAC, so that a redraw in colours that
+    // look alike (say, during a fade to black) is kept; text frames by their looks.
+    const Likeness likeness = frame.width == 320 ? Likeness::numbers : Likeness::looks;
+    write(frame.retrace, indexer_.index(frame), likeness);
   }
 
   void finish() { pool_.finish(); }
@@ -156,18 +150,26 @@ class FrameRecorder final : public RetraceObserver {
   bool record_scan(const VgaCard& card, std::uint64_t retrace) {
     Scanout scanout;
     scanout.update(card, retrace);
-    return write(scanout.frame(), indexer_.index(scanout.frame()));
+    return write(retrace, indexer_.index(scanout.paletted()), Likeness::looks);
   }
 
-  // False when the picture is the one written last (a scan-out of our own has serials of its
-  // own, so only the pictures can tell).
-  bool write(const Frame& frame, std::optional<IndexedFrame> indexed) {
-    if (indexed && last_ && indexed->image == last_->image && indexed->palette == last_->palette) {
-      return false;
+  // How a frame is found to repeat the one written last; frames compared in different ways
+  // never match.
+  enum class Likeness { numbers, looks };
+
+  // False when the frame repeats the one written last. A scan-out of our own has serials of its
+  // own, so only the pictures can tell.
+  bool write(std::uint64_t retrace, IndexedFrame frame, Likeness likeness) {
+    if (last_ && likeness == last_likeness_) {
+      const bool same = likeness == Likeness::numbers
+                            ? frame.image == last_->image && frame.palette == last_->palette
+                            : frame.looks_like(*last_);
+      if (same) return false;
     }
-    last_ = indexed;
-    retraces_.push_back(frame.retrace);
-    pool_.write(directory_ / FrameFileName(frame.retrace), std::move(indexed), frame);
+    last_ = frame;
+    last_likeness_ = likeness;
+    retraces_.push_back(retrace);
+    pool_.write(directory_ / FrameFileName(retrace), std::move(frame));
     return true;
   }
 
@@ -177,7 +179,7 @@ class FrameRecorder final : public RetraceObserver {
   std::vector<std::uint64_t> retraces_;
   std::optional<std::uint64_t> last_serial_;
   std::optional<IndexedFrame> last_;
-  const VgaCard* card_ = nullptr;
+  Likeness last_likeness_ = Likeness::looks;
 };
 
 // Files of an earlier recording in the same directory would mix with this one's.
