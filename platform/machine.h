@@ -17,6 +17,7 @@
 #include "platform/clock.h"
 #include "platform/dos/dos_files.h"
 #include "platform/dos/heap.h"
+#include "platform/dos/memory_map.h"
 #include "platform/dos/run_time.h"
 #include "platform/dos/text_console.h"
 #include "platform/keyboard/keyboard.h"
@@ -105,12 +106,7 @@ class Machine {
   void note_activity();
   // Charges the time of moving `bytes` to or from video memory.
   void charge_video_bytes(std::size_t bytes);
-  // How many of `count` bytes from `p` lie in the modelled segment that holds p (graphics, text
-  // or a heap block): block operations are cut there, as a 16-bit offset cannot leave its
-  // segment. `count` itself when p is in none (the program's own memory).
-  std::size_t room_in_segment(const void* p, std::size_t count) const;
-  // The bytes of [p, p + count) that are video memory (the graphics segment).
-  std::size_t video_bytes_in(const void* p, std::size_t count) const;
+  const MemoryMap& memory() const { return memory_; }
   // Waits until the BIOS buffer holds a key.
   void wait_for_key();
   // The next value of the run-time's random generator's seed source (the clock).
@@ -140,6 +136,7 @@ class Machine {
   DosFiles files_;
   TextConsole console_;
   SoundKit sound_;
+  MemoryMap memory_{vga_, heap_};
   std::vector<RetraceObserver*> observers_;
   std::vector<RetraceObserver*> telling_;  // the observers being told of this retrace
   Scanout scanout_;

@@ -64,17 +64,18 @@ std::uint8_t* TextSegment() {
 
 void Move(const void* source, void* destination, std::size_t count) {
   Machine& machine = Active();
-  count = machine.room_in_segment(destination, machine.room_in_segment(source, count));
+  count = machine.memory().room_in_segment(destination,
+                                           machine.memory().room_in_segment(source, count));
   std::memmove(destination, source, count);
-  machine.charge_video_bytes(machine.video_bytes_in(source, count) +
-                             machine.video_bytes_in(destination, count));
+  machine.charge_video_bytes(machine.memory().video_bytes_in(source, count) +
+                             machine.memory().video_bytes_in(destination, count));
 }
 
 void FillChar(void* destination, std::size_t count, std::uint8_t value) {
   Machine& machine = Active();
-  count = machine.room_in_segment(destination, count);
+  count = machine.memory().room_in_segment(destination, count);
   std::memset(destination, value, count);
-  machine.charge_video_bytes(machine.video_bytes_in(destination, count));
+  machine.charge_video_bytes(machine.memory().video_bytes_in(destination, count));
 }
 
 std::uint8_t* GetMem(std::uint32_t size) {
@@ -177,7 +178,7 @@ std::uint16_t DosOpen(std::string_view name, std::uint8_t mode, std::uint16_t& h
 std::uint16_t DosRead(std::uint16_t handle, void* buffer, std::uint16_t count,
                       std::uint16_t& bytes_read) {
   Machine& machine = Active();
-  count = static_cast<std::uint16_t>(machine.room_in_segment(buffer, count));
+  count = static_cast<std::uint16_t>(machine.memory().room_in_segment(buffer, count));
   return machine.files().read(handle, buffer, count, bytes_read);
 }
 std::uint16_t DosSeek(std::uint16_t handle, std::uint32_t offset) {
@@ -197,7 +198,7 @@ void ReadVectorSegment(std::uint8_t vector, std::uint16_t offset, void* out, std
   // The EMS driver's device header: its name at offset 10 of the segment of vector 67h.
   static constexpr char ems_name[] = "EMMXXXX0";
   auto* bytes = static_cast<std::uint8_t*>(out);
-  count = static_cast<std::uint16_t>(Active().room_in_segment(out, count));
+  count = static_cast<std::uint16_t>(Active().memory().room_in_segment(out, count));
   for (std::uint16_t i = 0; i < count; ++i) {
     const int at = offset + i - 10;
     bytes[i] = (vector == 0x67 && at >= 0 && at < 8) ? static_cast<std::uint8_t>(ems_name[at]) : 0;
