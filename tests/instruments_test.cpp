@@ -1,11 +1,18 @@
-// The instrument synthesiser: clean edges, clean loops, whole periods, and its mistakes.
+// The instrument synthesiser: every kind starts from silence, is normalised and DC-free, ends
+// in silence or in a loop whose seam neither steps nor bends; tones are in tune; mistakes are
+// reported. The songs' own instruments are held to the same.
 #include "tools/lib/instruments.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
+
+#include "tools/lib/score.h"
 
 namespace {
 
@@ -17,51 +24,105 @@ int Level(std::uint8_t value) {
   return static_cast<int>(value) - 128;
 }
 
-const std::vector<InstrumentSpec> kInstruments = {
-    {"kick", "kick", {}},
-    {"snare", "snare", {{"decay", "150"}}},
-    {"hat", "hat", {}},
-    {"clap", "clap", {}},
-    {"pluck", "tone", {{"wave", "saw"}, {"sustain", "0"}, {"cutoff", "5"}, {"sweep", "20"}}},
-    {"pad", "tone", {{"wave", "saw"}, {"detune", "1"}, {"attack", "300"}}},
-    {"lead", "tone", {{"wave", "pulse"}, {"width", "0.3"}, {"sustain", "0.6"}}},
-    {"organ", "tone", {{"wave", "organ"}}},
-    {"bell", "tone", {{"wave", "fm"}, {"ratio", "3"}, {"bright", "4"}, {"sustain", "0.2"}}},
-};
+// A clean sample: silent start, full scale, no DC, a quiet end or a seamless loop: the step
+// from the loop's last sample to its first, and the change of slope there, are no bigger
+// than the largest inside the loop.
+void ExpectClean(const InstrumentSpec& recipe) {
+  SCOPED_TRACE(recipe.name);
+  const auto sample = SynthesizeInstrument(recipe);
+  const auto& data = sample.data;
+  ASSERT_GT(data.size(), 500u);
+  EXPECT_LE(std::abs(Level(data.front())), 2) << "starts from silence";
+  int peak = 0;
+  for (const std::uint8_t v : data) peak = std::max(peak, std::abs(Level(v)));
+  EXPECT_GE(peak, 120) << "normalised";
+  const std::size_t from = sample.loop ? sample.loop->begin : 0;
+  const std::size_t to = sample.loop ? sample.loop->end : data.size();
+  double sum = 0;
+  for (std::size_t i = from; i < to; ++i) sum += Level(data[i]);
+  EXPECT_LT(std::abs(sum / static_cast<double>(to - from)), 1.5) << "DC";
+  if (!sample.loop) {
+    EXPECT_LE(std::abs(Level(data.back())), 2) << "ends in silence";
+    return;
+  }
+  const auto [begin, end] = *sample.loop;
+  EXPECT_EQ(begin % kSamplesPerPeriod, 0u);
+  EXPECT_EQ(end % kSamplesPerPeriod, 0u);
+  ASSERT_LT(begin + 2, end);
+  ASSERT_EQ(end, data.size());
+  auto at = [&](std::size_t i) { return Level(data[i]); };
+  int largest_step = 0, largest_bend = 0;
+  for (std::uint32_t i = begin + 2; i < end; ++i) {
+    largest_step = std::max(largest_step, std::abs(at(i) - at(i - 1)));
+    largest_bend = std::max(largest_bend, std::abs(at(i) - 2 * at(i - 1) + at(i - 2)));
+  }
+  EXPECT_LE(std::abs(at(begin) - at(end - 1)), largest_step + 1) << "step at the seam";
+  EXPECT_LE(std::abs(at(begin) - 2 * at(end - 1) + at(end - 2)), largest_bend + 2)
+      << "slope at the seam";
+  EXPECT_LE(std::abs(at(begin + 1) - 2 * at(begin) + at(end - 1)), largest_bend + 2)
+      << "slope after the seam";
+}
 
-TEST(Instruments, StartFromSilenceAndEndInSilenceOrAClickFreeLoop) {
-  for (const InstrumentSpec& recipe : kInstruments) {
-    const auto sample = SynthesizeInstrument(recipe);
-    const auto& data = sample.data;
-    ASSERT_GT(data.size(), 1000u) << recipe.name;
-    EXPECT_LE(std::abs(Level(data.front())), 2) << recipe.name;
-    const auto [low, high] = std::minmax_element(data.begin(), data.end());
-    EXPECT_GE(*high - *low, 200) << recipe.name << " uses the 8-bit range";
-    if (!sample.loop) {
-      EXPECT_LE(std::abs(Level(data.back())), 2) << recipe.name;
-      continue;
+TEST(Instruments, EveryKindIsCleanAndLoopsWithoutAClick) {
+  const std::vector<InstrumentSpec> kinds = {
+      {"kick", "kick", {{"drive", "3"}}},
+      {"snare", "snare", {{"decay", "150"}}},
+      {"hat", "hat", {}},
+      {"cymbal", "cymbal", {}},
+      {"reverse", "reverse", {{"decay", "900"}}},
+      {"tom", "tom", {{"pitch", "90"}}},
+      {"clap", "clap", {}},
+      {"pluck", "tone", {{"wave", "saw"}, {"sustain", "0"}, {"cutoff", "5"}, {"sweep", "20"}}},
+      {"supersaw", "tone", {{"voices", "5"}, {"spread", "3"}, {"attack", "300"}, {"wah", "1"}}},
+      {"pwm", "tone", {{"wave", "pulse"}, {"width", "0.3"}, {"pwm", "0.2"}, {"lfo", "2"}}},
+      {"choir", "tone", {{"wave", "choir"}, {"vowel", "o"}, {"voices", "3"}, {"breath", "0.3"}}},
+      {"bass", "tone", {{"wave", "square"}, {"sub", "0.6"}, {"cutoff", "8"}}},
+      {"organ", "tone", {{"wave", "organ"}}},
+      {"string", "pluck", {{"decay", "900"}}},
+      {"epiano", "fm", {{"ratio", "1"}, {"bright", "3"}, {"tine", "0.5"}, {"sustain", "0.2"}}},
+      {"chorus", "fm", {{"ratio", "2"}, {"chorus", "1"}, {"sustain", "0.5"}}},
+      {"bell", "fm", {{"ratio", "3.5"}, {"bright", "5"}, {"index", "1"}, {"decay", "1500"}}},
+  };
+  for (const InstrumentSpec& recipe : kinds) ExpectClean(recipe);
+}
+
+TEST(Instruments, TheSongsInstrumentsAreClean) {
+  for (const auto& entry :
+       std::filesystem::directory_iterator(std::string(TESSALOOP_SOURCE_DIR) + "/data/songs")) {
+    std::ifstream in(entry.path());
+    std::stringstream text;
+    text << in.rdbuf();
+    const auto score = tools::score::ParseScore(text.str(), entry.path().filename().string());
+    for (InstrumentSpec recipe : score.instruments) {
+      recipe.name = score.source + " " + recipe.name;
+      ExpectClean(recipe);
     }
-    const auto [begin, end] = *sample.loop;
-    EXPECT_EQ(begin % kSamplesPerPeriod, 0u) << recipe.name;
-    EXPECT_EQ(end % kSamplesPerPeriod, 0u) << recipe.name;
-    ASSERT_LT(begin, end);
-    ASSERT_LE(end, data.size());
-    // The step from the loop's end back to its start is no bigger than the steps inside it.
-    int largest_step = 0;
-    for (std::uint32_t i = begin + 1; i < end; ++i)
-      largest_step = std::max(largest_step, std::abs(data[i] - data[i - 1]));
-    EXPECT_LE(std::abs(data[begin] - data[end - 1]), largest_step + 1) << recipe.name;
   }
 }
 
-// A tone without its detuned second voice repeats every period, so a note sounds at the pitch
-// its sample rate promises.
-TEST(Instruments, TonesRepeatEveryPeriod) {
-  const auto sample = SynthesizeInstrument({"lead", "tone", {{"wave", "square"}}});
-  ASSERT_TRUE(sample.loop);
-  EXPECT_EQ(sample.c4_rate_hz, 16744);  // 64 samples a period at middle C, 261.63 Hz
-  for (std::uint32_t i = sample.loop->begin; i + kSamplesPerPeriod < sample.loop->end; ++i)
-    ASSERT_LE(std::abs(sample.data[i] - sample.data[i + kSamplesPerPeriod]), 1) << i;
+// Tones repeat every period (a stack of detuned voices every loop), so a note sounds at the
+// pitch its sample rate promises.
+TEST(Instruments, TonesAreInTune) {
+  const std::vector<InstrumentSpec> tones = {
+      {"square", "tone", {{"wave", "square"}}},
+      {"epiano", "fm", {{"ratio", "1"}, {"sustain", "0.5"}}},
+  };
+  for (const InstrumentSpec& recipe : tones) {
+    const auto sample = SynthesizeInstrument(recipe);
+    ASSERT_TRUE(sample.loop) << recipe.name;
+    EXPECT_EQ(sample.c4_rate_hz, 33488) << recipe.name;  // 128 samples a period at 261.63 Hz
+    for (std::uint32_t i = sample.loop->begin; i + kSamplesPerPeriod < sample.loop->end; ++i)
+      ASSERT_LE(std::abs(sample.data[i] - sample.data[i + kSamplesPerPeriod]), 1)
+          << recipe.name << " " << i;
+  }
+  // A plucked string's period is its delay line: the wave a period later is nearly the same.
+  const auto string = SynthesizeInstrument({"string", "pluck", {}});
+  double same = 0, power = 0;
+  for (std::size_t i = 2000; i < 6000; ++i) {
+    same += Level(string.data[i]) * Level(string.data[i + kSamplesPerPeriod]);
+    power += Level(string.data[i]) * Level(string.data[i]);
+  }
+  EXPECT_GT(same / power, 0.95);
 }
 
 TEST(Instruments, RejectsUnknownKindsAndSettings) {
@@ -71,8 +132,12 @@ TEST(Instruments, RejectsUnknownKindsAndSettings) {
       {"c", "tone", {{"decya", "100"}}},
       {"d", "kick", {{"decay", "loud"}}},
       {"e", "hat", {{"decay", "1"}}},
-      {"f", "tone", {{"wave", "fm"}, {"ratio", "2.5"}}},
+      {"f", "fm", {{"ratio", "2.3"}}},
       {"g", "tone", {{"volume", "65"}}},
+      {"h", "tone", {{"wave", "pulse"}, {"width", "0.4"}, {"pwm", "0.2"}}},
+      {"i", "tone", {{"wave", "choir"}, {"vowel", "y"}}},
+      {"j", "tone", {{"sub", "0.5"}, {"loop", "15"}}},
+      {"k", "fm", {{"ratio", "1.5"}, {"chorus", "1"}}},
   };
   for (const InstrumentSpec& recipe : mistakes)
     EXPECT_THROW(SynthesizeInstrument(recipe), std::invalid_argument) << recipe.name;

@@ -15,10 +15,11 @@ struct InstrumentSpec {
   std::map<std::string, std::string> settings = {};
 };
 
-// Samples of tonal instruments hold this many samples per period at every pitch, so their
+// Pitched instruments hold this many samples per period at middle C (up to the 63rd harmonic
+// of every note, at a C-4 rate that the format's 16-bit field still holds), so their
 // loops span whole periods; drums are recorded at kDrumRateHz and sound at C-4.
-inline constexpr int kSamplesPerPeriod = 64;
-inline constexpr int kDrumRateHz = 22050;
+inline constexpr int kSamplesPerPeriod = 128;
+inline constexpr int kDrumRateHz = 44100;
 
 // The instrument's sample. Throws std::invalid_argument for an unknown kind or setting, or a
 // setting out of its range.

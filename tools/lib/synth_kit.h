@@ -1,0 +1,103 @@
+// What the instrument synthesisers share: reading a recipe's settings, noise, envelopes and
+// the clean-up every sample gets before it becomes 8-bit.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tools/lib/instruments.h"
+
+namespace tools::instruments {
+
+inline constexpr double kPi = 3.14159265358979323846;
+inline constexpr double kC4Hz = 261.6255653;
+inline constexpr double kTonalRateHz = kSamplesPerPeriod * kC4Hz;
+inline constexpr int kHighestHarmonic = kSamplesPerPeriod / 2 - 1;
+
+[[noreturn]] void Fail(const InstrumentSpec& recipe, const std::string& why);
+
+// The recipe's settings, read once each; whatever is left unread at the end was misspelt.
+class Settings {
+ public:
+  explicit Settings(const InstrumentSpec& recipe) : spec_(recipe) {}
+  double number(const std::string& key, double fallback, double low, double high);
+  std::string word(const std::string& key, const std::string& fallback);
+  void check_all_read() const;
+  const InstrumentSpec& recipe() const { return spec_; }
+
+ private:
+  const InstrumentSpec& spec_;
+  std::set<std::string> read_;
+};
+
+class Noise {
+ public:
+  explicit Noise(std::uint32_t seed = 0x9E3779B9u) : state_(seed) {}
+  double next() {
+    state_ ^= state_ << 13;
+    state_ ^= state_ >> 17;
+    state_ ^= state_ << 5;
+    return static_cast<double>(state_) / 2147483648.0 - 1.0;
+  }
+
+ private:
+  std::uint32_t state_;
+};
+
+// A fall of about 43 dB over `decay_s`.
+inline double Decay(double t, double decay_s) {
+  return std::exp(-5.0 * t / decay_s);
+}
+
+// A one-pole low-pass or high-pass at a corner frequency.
+class OnePole {
+ public:
+  OnePole(double corner_hz, double rate_hz)
+      : coefficient_(1 - std::exp(-2 * kPi * corner_hz / rate_hz)) {}
+  double low(double x) { return state_ += coefficient_ * (x - state_); }
+  double high(double x) { return x - low(x); }
+
+ private:
+  double coefficient_;
+  double state_ = 0;
+};
+
+// A resonant band-pass (state-variable filter) at a centre frequency.
+class BandPass {
+ public:
+  BandPass(double centre_hz, double q, double rate_hz)
+      : f_(2 * std::sin(kPi * std::min(centre_hz, rate_hz / 6) / rate_hz)), damping_(1 / q) {}
+  double next(double x) {
+    low_ += f_ * band_;
+    const double high = x - low_ - damping_ * band_;
+    band_ += f_ * high;
+    return band_;
+  }
+
+ private:
+  double f_, damping_;
+  double low_ = 0, band_ = 0;
+};
+
+// Fades the first and last few milliseconds so a one-shot starts and ends at silence.
+void FadeEdges(std::vector<double>& wave, double rate_hz, double in_ms, double out_ms);
+
+// Removes the slow drift a pitch sweep or filtered noise leaves (a pole near 17 Hz at 22 kHz).
+void BlockDc(std::vector<double>& wave);
+
+// A drum: its wave at its own rate.
+struct Recorded {
+  std::vector<double> wave;
+  double rate_hz;
+};
+
+Recorded Drum(Settings& settings);
+std::vector<double> Tone(Settings& settings, std::optional<gdm::Loop>& loop);
+std::vector<double> Pluck(Settings& settings);
+std::vector<double> Fm(Settings& settings, std::optional<gdm::Loop>& loop);
+
+}  // namespace tools::instruments
