@@ -113,6 +113,48 @@ TEST(Score, CompilesStepsTracksChordsAndEffects) {
   EXPECT_TRUE(jumps);
 }
 
+// An echo channel repeats its source's notes and note offs later, quieter, with their pitch
+// effects; a note's panning is ProTracker's E8x.
+TEST(Score, EchoesAndPansNotes) {
+  const char* const text = R"(instrument tone tone wave=sine volume=40
+channel lead instrument=tone
+channel echo pan=13 echo=lead delay=2 level=50
+pattern one
+  lead/4: C5:p3 E5:v60:H44 - G5:SC2:T90
+order one
+end stop
+)";
+  const gdm::Module module = score::CompileScore(score::ParseScore(text, "echo.score"));
+  EXPECT_EQ(module.channel_pans, (std::vector<std::uint8_t>{8, 13}));
+  const gdm::Cell pan = At(module, 0, 0, 0);
+  ASSERT_EQ(pan.effects.size(), 1u);
+  EXPECT_EQ(pan.effects[0].command, gdm::Command::kExtended);
+  EXPECT_EQ(pan.effects[0].parameter, 0x83);
+
+  struct Expected {
+    int row, note;
+    std::vector<std::pair<gdm::Command, int>> effects;
+  };
+  const std::vector<Expected> echoes = {
+      {2, 60, {{gdm::Command::kSetVolume, 20}}},  // the sample's 40, halved; no panning
+      {6, 64, {{gdm::Command::kSetVolume, 30}, {gdm::Command::kVibrato, 0x44}}},
+      {10, -1, {{gdm::Command::kSetVolume, 0}}},
+      {14, 67, {{gdm::Command::kSetVolume, 20}, {gdm::Command::kExtended, 0xC2}}},  // no tempo
+  };
+  for (const Expected& e : echoes) {
+    const gdm::Cell cell = At(module, 0, e.row, 1);
+    ASSERT_EQ(cell.channel, 1) << e.row;
+    EXPECT_EQ(NoteOf(cell), e.note) << e.row;
+    ASSERT_EQ(cell.effects.size(), e.effects.size()) << e.row;
+    for (std::size_t i = 0; i < e.effects.size(); ++i) {
+      EXPECT_EQ(cell.effects[i].command, e.effects[i].first) << e.row;
+      EXPECT_EQ(cell.effects[i].parameter, e.effects[i].second) << e.row;
+    }
+  }
+  // The last note's echo would fall past the pattern's end (row 62 + 2): it is left out.
+  EXPECT_EQ(At(module, 0, 0, 1).channel, kNoCell);
+}
+
 TEST(Score, EndStopLeavesTheOrderListAsWritten) {
   const std::string text = std::string(kScore) + "end stop\n";
   const gdm::Module module = score::CompileScore(score::ParseScore(text, "check.score"));
@@ -139,6 +181,12 @@ TEST(Score, ReportsMistakesWithTheirLine) {
       {"missing base pattern", "two from one", "two from three", "no earlier pattern three"},
       {"missing pattern", "order one two one", "order one five", "no pattern five"},
       {"unknown setting", "decay=100", "decay=100 wobble=2", "unknown setting wobble"},
+      {"panning above 15", "bd:v20", "bd:p16", "panning above 15"},
+      {"echo of nothing", "channel c3 instrument=tone", "channel c3 echo=c9", "echoes no other"},
+      {"echo of an echo", "channel c3 instrument=tone", "channel c3 echo=c2\nchannel c4 echo=c3",
+       "echoes an echo"},
+      {"line on an echo", "channel c3 instrument=tone", "channel c3 echo=c2",
+       "is an echo and plays no line"},
       {"silent channel", "channel c3 instrument=tone", "channel c3 instrument=tone\nchannel c4",
        "channel c4 plays no note"},
   };

@@ -22,6 +22,11 @@ struct ChannelSpec {
   std::string name = {};
   int pan = 8;                  // 0 (left) to 15 (right)
   std::string instrument = {};  // played by notes that name none
+  // An echo channel plays another channel's notes `echo_delay` rows later, at `echo_level`
+  // percent of their volume.
+  std::string echo_of = {};
+  int echo_delay = 3;
+  int echo_level = 50;
 };
 
 // One item of a line: a token (a step), or a reference to a named track, transposed.

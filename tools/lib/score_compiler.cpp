@@ -81,13 +81,21 @@ std::optional<gdm::Effect> ParseEffect(const std::string& text) {
     return std::nullopt;
   auto parameter = static_cast<std::uint8_t>(std::stoi(text.substr(1), nullptr, 16));
   if (text[0] == 'S') {
-    // Sxy: the note cut, note delay, pattern delay and pattern loop, as ProTracker's Exy.
-    static const std::map<int, int> kExtended = {{0xC, 0xC}, {0xD, 0xD}, {0xE, 0xE}, {0xB, 0x6}};
+    // Sxy: panning, note cut, note delay, pattern delay and pattern loop, as ProTracker's Exy.
+    static const std::map<int, int> kExtended = {
+        {0x8, 0x8}, {0xC, 0xC}, {0xD, 0xD}, {0xE, 0xE}, {0xB, 0x6}};
     const auto found = kExtended.find(parameter >> 4);
     if (found == kExtended.end()) return std::nullopt;
     parameter = static_cast<std::uint8_t>((found->second << 4) | (parameter & 0x0F));
   }
   return gdm::Effect{kLetters.at(text[0]), parameter};
+}
+
+// "v40", "p12": a letter and a number.
+bool IsNumbered(const std::string& text, char letter) {
+  return text.size() > 1 && text[0] == letter &&
+         std::all_of(text.begin() + 1, text.end(),
+                     [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; });
 }
 
 std::vector<std::string> Split(const std::string& text, char separator) {
@@ -141,12 +149,12 @@ class Compiler {
     for (const auto& recipe : score_.instruments) {
       if (samples_.contains(recipe.name)) fail(0, "instrument " + recipe.name + " given twice");
       if (recipe.name.empty() || !std::islower(static_cast<unsigned char>(recipe.name[0])) ||
-          (recipe.name[0] == 'v' && recipe.name.size() > 1 &&
-           std::isdigit(static_cast<unsigned char>(recipe.name[1]))))
-        fail(0,
-             "instrument names start with a lower-case letter other than v+digit: " + recipe.name);
+          IsNumbered(recipe.name, 'v') || IsNumbered(recipe.name, 'p'))
+        fail(0, "instrument names start with a lower-case letter other than v or p and a digit: " +
+                    recipe.name);
       try {
         module.samples.push_back(instruments::SynthesizeInstrument(recipe));
+        default_volumes_.push_back(module.samples.back().volume);
       } catch (const std::invalid_argument& error) {
         fail(0, error.what());
       }
@@ -163,6 +171,16 @@ class Compiler {
         fail(0, "channel " + recipe.name + " plays unknown instrument " + recipe.instrument);
       channel_numbers_[recipe.name] = static_cast<int>(module.channel_pans.size());
       module.channel_pans.push_back(static_cast<std::uint8_t>(recipe.pan));
+    }
+    for (const auto& recipe : score_.channels) {
+      if (recipe.echo_of.empty()) continue;
+      const auto source = channel_numbers_.find(recipe.echo_of);
+      if (source == channel_numbers_.end() || source->second == channel_numbers_[recipe.name])
+        fail(0, "channel " + recipe.name + " echoes no other channel: " + recipe.echo_of);
+      if (!score_.channels[static_cast<std::size_t>(source->second)].echo_of.empty())
+        fail(0, "channel " + recipe.name + " echoes an echo");
+      echoes_.push_back(
+          {channel_numbers_[recipe.name], source->second, recipe.echo_delay, recipe.echo_level});
     }
     if (module.channel_pans.empty() || module.channel_pans.size() > gdm::kMaxChannels)
       fail(0, "a score has 1 to 32 channels");
@@ -204,6 +222,8 @@ class Compiler {
         if (found == channel_numbers_.end()) fail(line.line_number, "no channel " + name);
         if (!taken.insert(found->second).second)
           fail(line.line_number, "channel " + name + " has two lines in pattern " + recipe.name);
+        if (!score_.channels[static_cast<std::size_t>(found->second)].echo_of.empty())
+          fail(line.line_number, "channel " + name + " is an echo and plays no line of its own");
         channels.push_back(found->second);
       }
       std::vector<Step> steps;
@@ -215,7 +235,58 @@ class Compiler {
       for (int row = 0; row < gdm::kRowsPerPattern; ++row)
         place(steps[row % steps.size()], channels, line.line_number, voicing, grid[row]);
     }
+    for (const Echo& echo : echoes_) add_echo(echo, grid);
     return grid;
+  }
+
+  struct Echo {
+    int channel, source, delay, level;
+  };
+
+  // The source's notes and note offs, later and quieter, with the pitch effects that shape
+  // them; tempo, jumps and panning stay with the source. An echo does not reach past the end
+  // of its pattern.
+  void add_echo(const Echo& echo, Grid& grid) const {
+    for (int row = gdm::kRowsPerPattern - 1 - echo.delay; row >= 0; --row) {
+      const Event& from =
+          grid[static_cast<std::size_t>(row)][static_cast<std::size_t>(echo.source)];
+      Event& to =
+          grid[static_cast<std::size_t>(row + echo.delay)][static_cast<std::size_t>(echo.channel)];
+      if (!from.used) continue;
+      std::optional<int> volume;
+      if (from.note) volume = default_volumes_[static_cast<std::size_t>(from.sample - 1)];
+      std::vector<gdm::Effect> kept;
+      for (const gdm::Effect& effect : from.effects) {
+        if (effect.command == Command::kSetVolume) {
+          volume = effect.parameter;
+        } else if (EchoKeeps(effect)) {
+          kept.push_back(effect);
+        }
+      }
+      to = Event{.note = from.note, .sample = from.sample};
+      if (volume)
+        to.effects.push_back(
+            {Command::kSetVolume, static_cast<std::uint8_t>((*volume * echo.level + 50) / 100)});
+      for (const gdm::Effect& effect : kept)
+        if (to.effects.size() < gdm::kMaxEffectsPerCell) to.effects.push_back(effect);
+      to.used = to.note.has_value() || !to.effects.empty();
+    }
+  }
+
+  static bool EchoKeeps(const gdm::Effect& effect) {
+    switch (effect.command) {
+      case Command::kPositionJump:
+      case Command::kPatternBreak:
+      case Command::kSetSpeed:
+      case Command::kSetTempo:
+      case Command::kGlobalVolume:
+        return false;
+      case Command::kExtended:
+        // Note cut and delay shape the note; panning, pattern delays and loops do not echo.
+        return (effect.parameter >> 4) == 0xC || (effect.parameter >> 4) == 0xD;
+      default:
+        return true;
+    }
   }
 
   void place(const Step& step, const std::vector<int>& channels, int line, Voicing& voicing,
@@ -260,10 +331,14 @@ class Compiler {
 
   void modifier(const std::string& part, int line, std::vector<gdm::Effect>& effects,
                 std::string& instrument) const {
-    if (part.size() > 1 && part[0] == 'v' && std::all_of(part.begin() + 1, part.end(), ::isdigit)) {
+    if (IsNumbered(part, 'v')) {
       const int volume = std::stoi(part.substr(1));
       if (volume > 64) fail(line, "volume above 64: " + part);
       effects.push_back({Command::kSetVolume, static_cast<std::uint8_t>(volume)});
+    } else if (IsNumbered(part, 'p')) {
+      const int pan = std::stoi(part.substr(1));
+      if (pan > 15) fail(line, "panning above 15: " + part);
+      effects.push_back({Command::kExtended, static_cast<std::uint8_t>(0x80 | pan)});
     } else if (const auto effect = ParseEffect(part)) {
       effects.push_back(*effect);
     } else if (samples_.contains(part)) {
@@ -366,6 +441,8 @@ class Compiler {
   const Score& score_;
   std::map<std::string, int> samples_;
   std::map<std::string, int> channel_numbers_;
+  std::vector<int> default_volumes_;  // of the samples, in order
+  std::vector<Echo> echoes_;
 };
 
 }  // namespace

@@ -120,13 +120,20 @@ class Parser {
   }
 
   void channel(const std::vector<std::string>& words) {
-    if (words.empty()) fail("channel NAME [pan=0..15] [instrument=NAME]");
+    if (words.empty())
+      fail("channel NAME [pan=0..15] [instrument=NAME] [echo=CHANNEL delay=ROWS level=PERCENT]");
     ChannelSpec recipe{.name = words[0]};
     for (auto& [key, value] : settings(words, 1)) {
       if (key == "pan") {
         recipe.pan = integer(value, 0, 15);
       } else if (key == "instrument") {
         recipe.instrument = value;
+      } else if (key == "echo") {
+        recipe.echo_of = value;
+      } else if (key == "delay") {
+        recipe.echo_delay = integer(value, 1, 32);
+      } else if (key == "level") {
+        recipe.echo_level = integer(value, 1, 100);
       } else {
         fail("unknown channel setting " + key);
       }

@@ -1,0 +1,142 @@
+// The score's expression, as the two module players hear it: each effect, compiled into a
+// one-voice song, plays the same in libopenmpt and libxmp, block by block: the loudness of
+// each side and the pitch (zero crossings).
+#include <gtest/gtest.h>
+#include <libopenmpt/libopenmpt.h>
+#include <xmp.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tools/lib/gdm_writer.h"
+#include "tools/lib/score.h"
+
+namespace {
+
+constexpr int kRate = 44100;
+constexpr int kBlock = kRate / 50;  // 20 ms
+
+const char* const kHead = R"(tempo 125
+instrument tone tone wave=sine attack=2 decay=10 sustain=1 volume=48
+instrument ping tone wave=triangle attack=2 decay=900 sustain=0 volume=64
+channel lead pan=0 instrument=tone
+)";
+
+std::vector<std::uint8_t> Compile(const std::string& channels, const std::string& lines) {
+  const std::string text =
+      std::string(kHead) + channels + "\npattern one\n" + lines + "\norder one\nend stop\n";
+  return tools::gdm::WriteGdm(tools::score::CompileScore(tools::score::ParseScore(text, "fx")));
+}
+
+// Interleaved stereo, the whole song.
+std::vector<float> RenderOpenmpt(const std::vector<std::uint8_t>& file) {
+  std::unique_ptr<openmpt_module, decltype(&openmpt_module_destroy)> module(
+      openmpt_module_create_from_memory2(file.data(), file.size(), nullptr, nullptr, nullptr,
+                                         nullptr, nullptr, nullptr, nullptr),
+      &openmpt_module_destroy);
+  if (!module) return {};
+  openmpt_module_set_render_param(module.get(), OPENMPT_MODULE_RENDER_INTERPOLATIONFILTER_LENGTH,
+                                  2);
+  openmpt_module_set_render_param(module.get(), OPENMPT_MODULE_RENDER_STEREOSEPARATION_PERCENT,
+                                  100);
+  std::vector<float> out, block(2 * 4096);
+  while (const std::size_t frames = openmpt_module_read_interleaved_float_stereo(
+             module.get(), kRate, block.size() / 2, block.data()))
+    out.insert(out.end(), block.begin(), block.begin() + static_cast<long>(2 * frames));
+  return out;
+}
+
+std::vector<float> RenderXmp(const std::vector<std::uint8_t>& file) {
+  std::unique_ptr<char, decltype(&xmp_free_context)> context(xmp_create_context(),
+                                                             &xmp_free_context);
+  std::vector<float> out;
+  if (xmp_load_module_from_memory(context.get(), file.data(), static_cast<long>(file.size())) != 0)
+    return out;
+  xmp_start_player(context.get(), kRate, 0);
+  xmp_set_player(context.get(), XMP_PLAYER_INTERP, XMP_INTERP_LINEAR);
+  xmp_set_player(context.get(), XMP_PLAYER_MIX, 100);
+  std::vector<std::int16_t> block(2 * 4096);
+  while (xmp_play_buffer(context.get(), block.data(), static_cast<int>(block.size() * 2), 1) == 0)
+    for (const std::int16_t v : block) out.push_back(static_cast<float>(v) / 32768.0f);
+  xmp_end_player(context.get());
+  xmp_release_module(context.get());
+  return out;
+}
+
+struct Blocks {
+  std::vector<double> left, right;  // RMS, relative to the loudest block
+  std::vector<int> crossings;
+};
+
+Blocks Measure(const std::vector<float>& audio) {
+  Blocks b;
+  double loudest = 1e-9;
+  for (std::size_t start = 0; start + 2 * kBlock <= audio.size(); start += 2 * kBlock) {
+    double l = 0, r = 0;
+    int crossings = 0;
+    for (std::size_t i = start; i < start + 2 * kBlock; i += 2) {
+      l += audio[i] * audio[i];
+      r += audio[i + 1] * audio[i + 1];
+      if (i > start && (audio[i] + audio[i + 1] >= 0) != (audio[i - 2] + audio[i - 1] >= 0))
+        ++crossings;
+    }
+    b.left.push_back(std::sqrt(l / kBlock));
+    b.right.push_back(std::sqrt(r / kBlock));
+    b.crossings.push_back(crossings);
+    loudest = std::max({loudest, b.left.back(), b.right.back()});
+  }
+  for (double& v : b.left) v /= loudest;
+  for (double& v : b.right) v /= loudest;
+  return b;
+}
+
+double Db(double level) {
+  return 20 * std::log10(std::max(level, 1e-4));
+}
+
+struct Case {
+  const char* name;
+  const char* lines;
+  const char* channels = "";
+};
+
+TEST(ScoreEffects, PlayTheSameInBothPlayers) {
+  const std::vector<Case> cases = {
+      {"vibrato", "  lead: C5 .*7 :H48 :H00*23 :H2C :H00*15 - .*15"},
+      {"tone portamento", "  lead: C5 .*7 G5:G10 :G00*15 C5:G20 :G00*15 - .*15"},
+      {"pitch slides", "  lead: C5 .*3 :F08*15 :E08*15 :FF4 :EE8 .*6 - .*15"},
+      {"volume slides", "  lead: C5 .*3 :D04*15 :D40*7 :DF4 :DF4 :D4F .*12 - .*15"},
+      {"retrigger", "  lead: C5:ping:Q04 :Q04*11 .*15 - .*31"},
+      {"sample offset", "  lead: C5:ping .*15 C5:ping:O50 .*15 C5:ping:O20 .*15 - .*15"},
+      {"panning", "  lead: C5:p0 .*7 :p15 .*7 :p4 .*7 :p11 .*7 - .*31"},
+      {"note cut and delay",
+       "  lead: C5:ping:SC3 .*7 C5:ping:SD3 .*7 E5:SC4 .*7 G5:SD5 .*7 - .*15"},
+      {"echo", "  lead/4: C5 E5 G5:v30 - C6:H46 :H00 - . .*8",
+       "channel echo pan=15 echo=lead delay=6 level=50"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<std::uint8_t> file = Compile(c.channels, c.lines);
+    const Blocks openmpt = Measure(RenderOpenmpt(file));
+    const Blocks xmp = Measure(RenderXmp(file));
+    ASSERT_GT(openmpt.left.size(), 50u);
+    const std::size_t blocks = std::min(openmpt.left.size(), xmp.left.size()) - 1;
+    ASSERT_GT(blocks + 10, openmpt.left.size());
+    int louder = 0, pitched = 0;
+    for (std::size_t i = 1; i < blocks; ++i) {
+      for (const auto& [a, b] :
+           {std::pair{openmpt.left[i], xmp.left[i]}, std::pair{openmpt.right[i], xmp.right[i]}})
+        if (std::max(a, b) > 0.1 && std::abs(Db(a) - Db(b)) > 3) ++louder;
+      if (openmpt.left[i] + openmpt.right[i] > 0.2 &&
+          std::abs(openmpt.crossings[i] - xmp.crossings[i]) > 3)
+        ++pitched;
+    }
+    // A block or two may differ where one player ramps a change a little later.
+    EXPECT_LE(louder, 4) << "blocks of a different loudness";
+    EXPECT_LE(pitched, 2) << "blocks of a different pitch";
+  }
+}
+
+}  // namespace
