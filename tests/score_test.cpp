@@ -120,7 +120,7 @@ TEST(Score, EchoesAndPansNotes) {
 channel lead instrument=tone
 channel echo pan=13 echo=lead delay=2 level=50
 pattern one
-  lead/4: C5:p3 E5:v60:H44 - G5:SC2:T90
+  lead/4: C5:p3 E5:v60:H44 - G5:SC2:T90 A5:H34~ . B5
 order one
 end stop
 )";
@@ -151,7 +151,15 @@ end stop
       EXPECT_EQ(cell.effects[i].parameter, e.effects[i].second) << e.row;
     }
   }
-  // The last note's echo would fall past the pattern's end (row 62 + 2): it is left out.
+  // A held effect goes on over the rows of its step and the empty steps after it.
+  for (int row = 16; row < 24; ++row) {
+    const gdm::Cell cell = At(module, 0, row, 0);
+    ASSERT_EQ(cell.effects.size(), 1u) << row;
+    EXPECT_EQ(cell.effects[0].command, gdm::Command::kVibrato) << row;
+    EXPECT_EQ(cell.effects[0].parameter, 0x34) << row;
+  }
+  EXPECT_TRUE(At(module, 0, 24, 0).effects.empty());
+  // An echo does not wrap round to the start of its pattern.
   EXPECT_EQ(At(module, 0, 0, 1).channel, kNoCell);
 }
 

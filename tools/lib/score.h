@@ -61,6 +61,7 @@ struct Score {
   std::string source = {};  // the file's name, for messages
   std::string title = {};
   std::string musician = {};
+  std::string key = {};  // "A minor": for the musician and the disk's checks, not the module
   int tempo_bpm = 125;
   int speed = 6;
   int master_volume = 64;

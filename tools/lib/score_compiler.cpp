@@ -109,6 +109,29 @@ std::vector<std::string> Split(const std::string& text, char separator) {
   }
 }
 
+// "E5:H34~ . .": an effect marked with ~ is repeated on every row after it that holds no
+// step of its own, until the line's next step.
+void HoldEffects(std::vector<Step>& steps) {
+  std::string held;
+  for (Step& step : steps) {
+    if (step.token == ".") {
+      if (!held.empty()) step.token = ":" + held;
+      continue;
+    }
+    held.clear();
+    std::vector<std::string> parts = Split(step.token, ':');
+    for (std::size_t i = 1; i < parts.size(); ++i) {
+      if (parts[i].size() > 1 && parts[i].back() == '~') {
+        parts[i].pop_back();
+        held = held.empty() ? parts[i] : held + ":" + parts[i];
+      }
+    }
+    if (held.empty()) continue;
+    step.token = parts[0];
+    for (std::size_t i = 1; i < parts.size(); ++i) step.token += ":" + parts[i];
+  }
+}
+
 class Compiler {
  public:
   explicit Compiler(const Score& score) : score_(score) {}
@@ -228,6 +251,7 @@ class Compiler {
       }
       std::vector<Step> steps;
       expand(line.items, line.step_rows, 0, line.line_number, 0, steps);
+      HoldEffects(steps);
       if (steps.size() > gdm::kRowsPerPattern)
         fail(line.line_number, "line longer than a pattern's 64 rows");
       if (steps.empty()) continue;

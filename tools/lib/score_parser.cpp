@@ -41,6 +41,8 @@ class Parser {
       score_.title = quoted(text);
     } else if (keyword == "musician") {
       score_.musician = quoted(text);
+    } else if (keyword == "key") {
+      score_.key = quoted(text);
     } else if (keyword == "tempo") {
       score_.tempo_bpm = integer(one(words), 32, 255);
     } else if (keyword == "speed") {
