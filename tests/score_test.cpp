@@ -28,7 +28,7 @@ track rest: .*8
 
 pattern one
   drum/4: bd . bd:v20 .
-  bass: @riff @rest @riff+2 @rest
+  bass: @riff @rest @riff+2:v12 @rest
   c1,c2,c3/16: [Am]3 [F] [G7] :SC3
 
 pattern two from one
@@ -79,6 +79,8 @@ TEST(Score, CompilesStepsTracksChordsAndEffects) {
   EXPECT_EQ(NoteOf(At(module, 0, 6, 1)), 36);  // C3 on another instrument
   EXPECT_EQ(At(module, 0, 6, 1).sample, 3);
   EXPECT_EQ(NoteOf(At(module, 0, 16, 1)), 26);  // D2: the riff a tone up
+  EXPECT_EQ(At(module, 0, 16, 1).effects[0].parameter, 12);  // its volume set
+  EXPECT_EQ(At(module, 0, 20, 1).effects[0].parameter, 12);  // in place of the track's
   EXPECT_EQ(NoteOf(At(module, 0, 32, 1)), 24);  // the line starts over
 
   // A chord spreads over the line's channels, each next one voiced close to the last.

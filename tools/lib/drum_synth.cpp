@@ -46,8 +46,9 @@ std::vector<double> Snare(Settings& settings) {
   const double decay_s = settings.number("decay", 200, 40, 1500) / 1000;
   const double mix = settings.number("noise", 0.7, 0, 1);
   Noise noise;
-  OnePole air(1800, kRate);
-  BandPass crack(5200, 0.8, kRate);
+  Biquad air(Biquad::Kind::kHigh, 1800, kRate);
+  Biquad top(Biquad::Kind::kLow, 9000, kRate);
+  BandPass crack(4200, 0.8, kRate);
   std::vector<double> wave(Length(decay_s));
   double low = 0, high = 0;
   for (std::size_t i = 0; i < wave.size(); ++i) {
@@ -57,19 +58,21 @@ std::vector<double> Snare(Settings& settings) {
     high += 2 * kPi * tone_hz * 1.72 * bend / kRate;
     const double body = (std::sin(low) + 0.5 * std::sin(high)) * std::exp(-t / 0.06);
     const double x = noise.next();
-    const double rattle = 0.8 * air.high(x) + 1.2 * crack.next(x);
+    const double rattle = 0.8 * top.next(air.next(x)) + 1.2 * crack.next(x);
     wave[i] = (1 - mix) * body + mix * rattle * Decay(t, decay_s);
   }
   return wave;
 }
 
 // Six square waves at the inharmonic ratios of an analogue drum machine's cymbal, a ring
-// that no tuning reveals, then mixed with noise and kept above `floor_hz`.
+// that no tuning reveals, then mixed with noise and kept above `floor_hz`, bright around
+// `centre_hz` and softened above it.
 std::vector<double> Metal(std::size_t length, double tone_hz, double noise_share, double floor_hz,
                           double centre_hz, std::uint32_t seed) {
   static constexpr std::array<double, 6> kRatios = {1.0, 1.4827, 1.8003, 2.5461, 2.6303, 3.8968};
   Noise noise(seed);
-  OnePole floor1(floor_hz, kRate), floor2(floor_hz, kRate);
+  Biquad floor1(Biquad::Kind::kHigh, floor_hz, kRate), floor2(Biquad::Kind::kHigh, floor_hz, kRate);
+  Biquad ceiling(Biquad::Kind::kLow, centre_hz * 1.4, kRate);
   BandPass sheen(centre_hz, 0.9, kRate);
   std::vector<double> wave(length);
   std::array<double, 6> phases = {0.1, 0.7, 0.3, 0.9, 0.5, 0.2};
@@ -81,8 +84,8 @@ std::vector<double> Metal(std::size_t length, double tone_hz, double noise_share
       ring += phases[v] < 0.5 ? 1.0 : -1.0;
     }
     const double x = (1 - noise_share) * ring / 6 + noise_share * noise.next();
-    const double high = floor2.high(floor1.high(x));
-    wave[i] = high + 0.8 * sheen.next(high);
+    const double high = floor2.next(floor1.next(x));
+    wave[i] = ceiling.next(high) + 0.8 * sheen.next(high);
   }
   return wave;
 }
@@ -91,7 +94,7 @@ std::vector<double> Hat(Settings& settings) {
   const double decay_s = settings.number("decay", 50, 10, 2000) / 1000;
   const double tone_hz = settings.number("tone", 400, 100, 1000);
   const double noise_share = settings.number("noise", 0.4, 0, 1);
-  std::vector<double> wave = Metal(Length(decay_s), tone_hz, noise_share, 6500, 10000, 0x1234567u);
+  std::vector<double> wave = Metal(Length(decay_s), tone_hz, noise_share, 4500, 7500, 0x1234567u);
   for (std::size_t i = 0; i < wave.size(); ++i) wave[i] *= Decay(Time(i), decay_s);
   return wave;
 }
@@ -100,7 +103,7 @@ std::vector<double> Cymbal(Settings& settings, bool reverse) {
   const double decay_s = settings.number("decay", 1400, 200, 4000) / 1000;
   const double tone_hz = settings.number("tone", 330, 100, 1000);
   const double noise_share = settings.number("noise", 0.6, 0, 1);
-  std::vector<double> wave = Metal(Length(decay_s), tone_hz, noise_share, 4200, 7500, 0xBADC0DEu);
+  std::vector<double> wave = Metal(Length(decay_s), tone_hz, noise_share, 3000, 5500, 0xBADC0DEu);
   for (std::size_t i = 0; i < wave.size(); ++i) {
     const double t = Time(i);
     // A crash swells for a moment before it decays.
@@ -131,8 +134,8 @@ std::vector<double> Tom(Settings& settings) {
 std::vector<double> Clap(Settings& settings) {
   const double decay_s = settings.number("decay", 220, 60, 1500) / 1000;
   Noise noise;
-  BandPass band(1300, 1.2, kRate);
-  OnePole air(900, kRate);
+  BandPass band(1800, 1.2, kRate);
+  Biquad air(Biquad::Kind::kHigh, 2500, kRate);
   std::vector<double> wave(Length(decay_s + 0.03));
   for (std::size_t i = 0; i < wave.size(); ++i) {
     const double t = Time(i);
@@ -140,7 +143,7 @@ std::vector<double> Clap(Settings& settings) {
     const double burst = t < 0.03 ? std::exp(-std::fmod(t, 0.01) / 0.003) : 0;
     const double tail = t >= 0.02 ? Decay(t - 0.02, decay_s) : 0;
     const double x = noise.next();
-    wave[i] = (2 * band.next(x) + 0.5 * air.high(x)) * std::max(burst, tail);
+    wave[i] = (2 * band.next(x) + 0.5 * air.next(x)) * std::max(burst, tail);
   }
   return wave;
 }

@@ -34,6 +34,7 @@ struct Item {
   std::string token = {};
   std::string track = {};  // set for a reference
   int transpose = 0;
+  std::string modifiers = {};  // ":v20...": added to every note of the track
 };
 
 // The steps of one or more channels (several: chords spread over them).

@@ -227,12 +227,30 @@ class Compiler {
     for (const Item& item : items) {
       if (!item.track.empty()) {
         const TrackSpec& track = find_track(item.track, line);
+        const std::size_t first = out.size();
         expand(track.items, track.step_rows, transpose + item.transpose, line, depth + 1, out);
+        if (!item.modifiers.empty())
+          for (std::size_t i = first; i < out.size(); ++i) Modify(out[i], item.modifiers);
         continue;
       }
       out.push_back({item.token, transpose});
       out.insert(out.end(), step_rows - 1, Step{".", 0});
     }
+  }
+
+  // "@riff:v20": the reference's modifiers go onto every note, chord or instrument of the
+  // track; its volume replaces theirs.
+  static void Modify(Step& step, const std::string& modifiers) {
+    if (step.token.empty() || step.token == "." || step.token == "-" || step.token[0] == ':')
+      return;
+    const std::vector<std::string> added = Split(modifiers.substr(1), ':');
+    const bool sets_volume =
+        std::any_of(added.begin(), added.end(), [](const auto& m) { return IsNumbered(m, 'v'); });
+    std::vector<std::string> parts = Split(step.token, ':');
+    std::string token = parts[0];
+    for (std::size_t i = 1; i < parts.size(); ++i)
+      if (!(sets_volume && IsNumbered(parts[i], 'v'))) token += ":" + parts[i];
+    step.token = token + modifiers;
   }
 
   Grid pattern(const PatternSpec& recipe) {

@@ -176,6 +176,10 @@ class Parser {
       }
       Item item;
       if (word.front() == '@') {
+        if (const auto colon = word.find(':'); colon != std::string::npos) {
+          item.modifiers = word.substr(colon);
+          word.resize(colon);
+        }
         std::size_t end = word.size();
         while (end > 1 && std::isdigit(static_cast<unsigned char>(word[end - 1]))) --end;
         if (end < word.size() && end > 2 && (word[end - 1] == '+' || word[end - 1] == '-')) {

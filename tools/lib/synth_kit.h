@@ -66,21 +66,50 @@ class OnePole {
   double state_ = 0;
 };
 
-// A resonant band-pass (state-variable filter) at a centre frequency.
-class BandPass {
+// Second-order filters from the audio EQ cookbook: a Butterworth low-pass or high-pass
+// (steep where a one-pole is not, near the top of the band), or a band-pass of peak gain 1.
+class Biquad {
  public:
-  BandPass(double centre_hz, double q, double rate_hz)
-      : f_(2 * std::sin(kPi * std::min(centre_hz, rate_hz / 6) / rate_hz)), damping_(1 / q) {}
+  enum class Kind { kLow, kHigh, kBand };
+  Biquad(Kind kind, double corner_hz, double rate_hz, double q = 0.7071) {
+    const double w = 2 * kPi * corner_hz / rate_hz;
+    const double alpha = std::sin(w) / (2 * q), c = std::cos(w), a0 = 1 + alpha;
+    if (kind == Kind::kBand) {
+      b0_ = alpha / a0;
+      b1_ = 0;
+      b2_ = -b0_;
+    } else {
+      const bool high = kind == Kind::kHigh;
+      b0_ = (high ? (1 + c) / 2 : (1 - c) / 2) / a0;
+      b1_ = (high ? -(1 + c) : 1 - c) / a0;
+      b2_ = b0_;
+    }
+    a1_ = -2 * c / a0;
+    a2_ = (1 - alpha) / a0;
+  }
   double next(double x) {
-    low_ += f_ * band_;
-    const double high = x - low_ - damping_ * band_;
-    band_ += f_ * high;
-    return band_;
+    const double y = b0_ * x + b1_ * x1_ + b2_ * x2_ - a1_ * y1_ - a2_ * y2_;
+    x2_ = x1_;
+    x1_ = x;
+    y2_ = y1_;
+    y1_ = y;
+    return y;
   }
 
  private:
-  double f_, damping_;
-  double low_ = 0, band_ = 0;
+  double b0_, b1_, b2_, a1_, a2_;
+  double x1_ = 0, x2_ = 0, y1_ = 0, y2_ = 0;
+};
+
+// A resonant band-pass at a centre frequency.
+class BandPass {
+ public:
+  BandPass(double centre_hz, double q, double rate_hz)
+      : filter_(Biquad::Kind::kBand, centre_hz, rate_hz, q) {}
+  double next(double x) { return filter_.next(x); }
+
+ private:
+  Biquad filter_;
 };
 
 // Fades the first and last few milliseconds so a one-shot starts and ends at silence.
