@@ -1,7 +1,7 @@
 // The credits screen as a crunched text stream (characters in code page 437), drawn on rows 1
 // to 12 on a green ground: a light blue frame, the title in red, and between two separators a
 // box-drawing pattern in green on green, so that only the group line and the credits set into
-// it show.
+// it show: who wrote the code, drew the graphics and made the music.
 #include <array>
 #include <cstdint>
 #include <span>
@@ -39,14 +39,14 @@ constexpr char exit_screen[] =
     "\x02\x1A\x13\xC4\xC5\x1A\x07\xC4\x09\xB3\x18"
     "\xB3\x02\x19\x0A\xB3\x19\x06\xDA\x1A\x26\xC4\xBF\x19\x08\xB3\x19\x07\x09\xB3\x18"
     "\xB3\x02\x19\x0A\xC3\x1A\x06\xC4\xB4\x19\x03"
-    "\x01" "Juan Ejemplo, " "\x0B" "Tramoya " "\x02\xC4" "\x05" "tramoya@example.org"
-    "\x02\xC4\xC4\xC4\xB4\x19\x07\x09\xB3\x18"
+    "\x01" "Juan Ejemplo, " "\x0B" "Tramoya (code) " "\x02\xC4" "\x05" "tramoya@example.org"
+    "\x02\x1A\x04\xC4\x09\xB3\x18"
     "\xB3\x02\x19\x0A\xB3\x19\x06\xB3\x19\x03"
-    "\x01" "Ana Ficticia, " "\x0B" "Quimera"
-    "\x02\x19\x0D\xB3\x19\x08\xB3\x19\x07\x09\xB3\x18"
+    "\x01" "Ana Ficticia, " "\x0B" "Quimera (graphics)"
+    "\x02\x19\x02\xB3\x19\x08\xB3\x19\x07\x09\xB3\x18"
     "\xB3\x02\x19\x0A\xC0\x1A\x06\xC4\xD9\x19\x03"
-    "\x01" "Luis Supuesto, " "\x0B" "Espejismo"
-    "\x02\x19\x0A\xC0\x1A\x08\xC4\xB4\x19\x07\x09\xB3\x18"
+    "\x01" "Luis Supuesto, " "\x0B" "Espejismo (music)"
+    "\x02\x19\x02\xC0\x1A\x08\xC4\xB4\x19\x07\x09\xB3\x18"
     "\xB3\x02\x1A\x44\xC4\xC1\x1A\x07\xC4\x09\xB3\x18"
     // Row 12: bottom edge, then new lines that take the write position past the last row.
     "\xC0\x1A\x4D\xC4\xD9"

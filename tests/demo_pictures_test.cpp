@@ -215,4 +215,32 @@ TEST(DemoPictures, MenuSkyIsDarkAndLeavesTheStarColoursToTheStars) {
   }
 }
 
+// The mode's pixels are 5:6, so the ball is round on the screen when it is 6 pixels wide for
+// every 5 tall; the frame keeps clear of the top edge and the last line of the bottom.
+TEST(DemoPictures, MenuBallIsRoundOnTheScreenAndTheMenuKeepsClearOfTheEdges) {
+  const tools::IndexedPicture menu = tools::DrawMenu();
+  auto steel = [&](int x, int y) { return menu.at(x, y) >= 64 && menu.at(x, y) <= 127; };
+  int left = menu.width, right = -1, top = menu.height, bottom = -1;
+  for (int y = 62; y < menu.height; ++y) {
+    for (int x = 0; x < menu.width; ++x) {
+      if (!steel(x, y)) continue;
+      left = std::min(left, x), right = std::max(right, x);
+      top = std::min(top, y), bottom = std::max(bottom, y);
+    }
+  }
+  ASSERT_GT(bottom, top);
+  const double ratio = static_cast<double>(right - left + 1) / (bottom - top + 1);
+  EXPECT_NEAR(ratio, 1.2, 0.04) << "ball " << right - left + 1 << " by " << bottom - top + 1;
+
+  int frame_top = menu.height, lowest_lettering = 0;
+  for (int y = 0; y < menu.height; ++y) {
+    for (int x = 0; x < menu.width; ++x) {
+      if (y < 62 && steel(x, y)) frame_top = std::min(frame_top, y);
+      if (menu.at(x, y) >= 128 && menu.at(x, y) <= 252) lowest_lettering = y;
+    }
+  }
+  EXPECT_GE(frame_top, 3) << "a margin above the frame";
+  EXPECT_LE(lowest_lettering, menu.height - 9) << "a margin below the last line";
+}
+
 }  // namespace

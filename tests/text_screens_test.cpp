@@ -212,8 +212,10 @@ TEST_F(Credits, ItemsSetIntoAHiddenPattern) {
   EXPECT_TRUE(first[3].text.ends_with("@example.org")) << first[3].text;
   EXPECT_EQ(first[4].foreground, green);
 
+  EXPECT_TRUE(first[1].text.ends_with("(code) ")) << first[1].text;
   for (const int row : {9, 10}) {
     const auto credit = Segments(row, 25);
+    EXPECT_TRUE(credit[1].text.ends_with(row == 9 ? "(graphics)" : "(music)")) << credit[1].text;
     ASSERT_EQ(credit.size(), 3u) << row;
     EXPECT_EQ(credit[0].foreground, blue);
     EXPECT_TRUE(credit[0].text.ends_with(", ")) << credit[0].text;

@@ -18,9 +18,10 @@ constexpr Ramp kNight{1, 63};
 constexpr Ramp kSteel{64, 127};
 constexpr Ramp kGold{128, 191};
 constexpr Ramp kKeys{192, 252};
-// The band where the program draws its stars, and the frame around it.
+// The band where the program draws its stars, and the frame around it, clear of the screen's
+// edges.
 constexpr Rect kSky{18, 7, 301, 55};
-constexpr Rect kFrame{12, 1, 307, 61};
+constexpr Rect kFrame{14, 3, 305, 59};
 
 struct Entry {
   char key;
@@ -34,7 +35,7 @@ constexpr std::array<Entry, 7> kEntries = {{{'1', "Edge"},
                                             {'6', "Why"},
                                             {'Q', "Salir"}}};
 constexpr int kFirstEntryTop = 66;
-constexpr int kEntryPitch = 19;
+constexpr int kEntryPitch = 18;  // the last line ends a dozen rows above the bottom
 constexpr int kKeyLeft = 34;
 constexpr int kTitleLeft = 60;
 
@@ -120,20 +121,23 @@ void PaintEntries(IndexedPicture& picture) {
                      .highlight = 0});
 }
 
-// A polished ball mirroring a bright sky above and a dark floor below its horizon.
+// A polished ball mirroring a bright sky above and a dark floor below its horizon. The mode's
+// pixels are taller than wide (5:6 on a 4:3 screen), so a round ball is 6 pixels wide for
+// every 5 tall.
 void PaintBall(IndexedPicture& picture) {
-  constexpr float kX = 258;
-  constexpr float kY = 128;
-  constexpr float kRadius = 40;
+  constexpr float kX = 260;
+  constexpr float kY = 126;
+  constexpr float kRadius = 38;  // in rows
+  constexpr float kRadiusAcross = kRadius * 6 / 5;
   for (int y = 0; y < picture.height; ++y) {
     for (int x = 0; x < picture.width; ++x) {
-      const float nx = (static_cast<float>(x) + 0.5f - kX) / kRadius;
+      const float nx = (static_cast<float>(x) + 0.5f - kX) / kRadiusAcross;
       const float ny = (static_cast<float>(y) + 0.5f - kY) / kRadius;
       const float rr = nx * nx + ny * ny;
       if (rr > 1) {
         // A soft shadow on the ground below the ball.
-        const float sx = (static_cast<float>(x) - kX - 8) / kRadius;
-        const float sy = (static_cast<float>(y) - kY - 46) / 6.0f;
+        const float sx = (static_cast<float>(x) - kX - 8) / kRadiusAcross;
+        const float sy = (static_cast<float>(y) - kY - 44) / 6.0f;
         if (sx * sx + sy * sy < 1 && y < picture.height) picture.at(x, y) = kNight.first;
         continue;
       }
