@@ -4,7 +4,6 @@
 // expression; no two share a tempo and key; only d3song.gdm ends.
 #include <ebur128.h>
 #include <gtest/gtest.h>
-#include <libopenmpt/libopenmpt.h>
 #include <xmp.h>
 
 #include <algorithm>
@@ -33,23 +32,6 @@ tools::score::Score ScoreOf(const std::string& name) {
   std::stringstream text;
   text << in.rdbuf();
   return tools::score::ParseScore(text.str(), name);
-}
-
-// The whole song rendered once, stereo interleaved, with linear interpolation (fast).
-std::vector<float> Render(const std::vector<std::uint8_t>& file) {
-  std::unique_ptr<openmpt_module, decltype(&openmpt_module_destroy)> module(
-      openmpt_module_create_from_memory2(file.data(), file.size(), nullptr, nullptr, nullptr,
-                                         nullptr, nullptr, nullptr, nullptr),
-      &openmpt_module_destroy);
-  if (!module) return {};
-  openmpt_module_set_render_param(module.get(), OPENMPT_MODULE_RENDER_INTERPOLATIONFILTER_LENGTH,
-                                  2);
-  std::vector<float> out;
-  std::vector<float> block(2 * 4096);
-  while (const std::size_t frames = openmpt_module_read_interleaved_float_stereo(
-             module.get(), kRate, block.size() / 2, block.data()))
-    out.insert(out.end(), block.begin(), block.begin() + static_cast<long>(2 * frames));
-  return out;
 }
 
 // An in-place radix-2 FFT.
@@ -125,7 +107,7 @@ TEST_P(DemoSong, SoundsLikeAMusicDisk) {
   EXPECT_GE(view.duration_s, 150.0);
   EXPECT_LE(view.duration_s, 240.0);
 
-  const std::vector<float> audio = Render(file);
+  const std::vector<float> audio = test_support::RenderWithOpenmpt(file, kRate);
   ASSERT_GT(audio.size(), 2u * kRate * 60);
   float peak = 0;
   double sum[2] = {0, 0};

@@ -27,6 +27,10 @@ ModuleView ViewWithXmp(const std::vector<std::uint8_t>& file);
 // Both loaders report the same channels, orders, patterns, samples and cells.
 void ExpectLoadersAgree(const ModuleView& openmpt, const ModuleView& xmp);
 
+// The whole module as libopenmpt plays it, stereo interleaved at `rate_hz`, with linear
+// interpolation (fast); empty when it does not load.
+std::vector<float> RenderWithOpenmpt(const std::vector<std::uint8_t>& file, int rate_hz);
+
 // Reads a whole file into memory; empty when it cannot be read.
 std::vector<std::uint8_t> ReadFileBytes(const std::string& path);
 

@@ -2,7 +2,6 @@
 // one-voice song, plays the same in libopenmpt and libxmp, block by block: the loudness of
 // each side and the pitch (zero crossings).
 #include <gtest/gtest.h>
-#include <libopenmpt/libopenmpt.h>
 #include <xmp.h>
 
 #include <cmath>
@@ -10,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/module_loaders.h"
 #include "tools/lib/gdm_writer.h"
 #include "tools/lib/score.h"
 
@@ -28,24 +28,6 @@ std::vector<std::uint8_t> Compile(const std::string& channels, const std::string
   const std::string text =
       std::string(kHead) + channels + "\npattern one\n" + lines + "\norder one\nend stop\n";
   return tools::gdm::WriteGdm(tools::score::CompileScore(tools::score::ParseScore(text, "fx")));
-}
-
-// Interleaved stereo, the whole song.
-std::vector<float> RenderOpenmpt(const std::vector<std::uint8_t>& file) {
-  std::unique_ptr<openmpt_module, decltype(&openmpt_module_destroy)> module(
-      openmpt_module_create_from_memory2(file.data(), file.size(), nullptr, nullptr, nullptr,
-                                         nullptr, nullptr, nullptr, nullptr),
-      &openmpt_module_destroy);
-  if (!module) return {};
-  openmpt_module_set_render_param(module.get(), OPENMPT_MODULE_RENDER_INTERPOLATIONFILTER_LENGTH,
-                                  2);
-  openmpt_module_set_render_param(module.get(), OPENMPT_MODULE_RENDER_STEREOSEPARATION_PERCENT,
-                                  100);
-  std::vector<float> out, block(2 * 4096);
-  while (const std::size_t frames = openmpt_module_read_interleaved_float_stereo(
-             module.get(), kRate, block.size() / 2, block.data()))
-    out.insert(out.end(), block.begin(), block.begin() + static_cast<long>(2 * frames));
-  return out;
 }
 
 std::vector<float> RenderXmp(const std::vector<std::uint8_t>& file) {
@@ -119,7 +101,7 @@ TEST(ScoreEffects, PlayTheSameInBothPlayers) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::vector<std::uint8_t> file = Compile(c.channels, c.lines);
-    const Blocks openmpt = Measure(RenderOpenmpt(file));
+    const Blocks openmpt = Measure(test_support::RenderWithOpenmpt(file, kRate));
     const Blocks xmp = Measure(RenderXmp(file));
     ASSERT_GT(openmpt.left.size(), 50u);
     const std::size_t blocks = std::min(openmpt.left.size(), xmp.left.size()) - 1;

@@ -78,10 +78,10 @@ TEST(Score, CompilesStepsTracksChordsAndEffects) {
   EXPECT_EQ(At(module, 0, 4, 1).effects[0].parameter, 40);
   EXPECT_EQ(NoteOf(At(module, 0, 6, 1)), 36);  // C3 on another instrument
   EXPECT_EQ(At(module, 0, 6, 1).sample, 3);
-  EXPECT_EQ(NoteOf(At(module, 0, 16, 1)), 26);  // D2: the riff a tone up
+  EXPECT_EQ(NoteOf(At(module, 0, 16, 1)), 26);               // D2: the riff a tone up
   EXPECT_EQ(At(module, 0, 16, 1).effects[0].parameter, 12);  // its volume set
   EXPECT_EQ(At(module, 0, 20, 1).effects[0].parameter, 12);  // in place of the track's
-  EXPECT_EQ(NoteOf(At(module, 0, 32, 1)), 24);  // the line starts over
+  EXPECT_EQ(NoteOf(At(module, 0, 32, 1)), 24);               // the line starts over
 
   // A chord spreads over the line's channels, each next one voiced close to the last.
   EXPECT_EQ(NoteOf(At(module, 0, 0, 2)), 45);   // A3
