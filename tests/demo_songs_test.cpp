@@ -130,7 +130,8 @@ TEST_P(DemoSong, SoundsLikeAMusicDisk) {
   EXPECT_GE(loudness, -20.0);
   EXPECT_LE(loudness, -12.0);
   EXPECT_GE(range, 4.0) << "loudness range, LU";
-  EXPECT_GE(PresenceDb(audio), -10.0) << "2 to 8 kHz against the whole, dB";
+  const double presence = PresenceDb(audio);
+  EXPECT_GE(presence, -10.0) << "2 to 8 kHz against the whole, dB";
 
   if (std::string(GetParam()) == "d3song") {
     const float tail =
@@ -140,7 +141,7 @@ TEST_P(DemoSong, SoundsLikeAMusicDisk) {
   }
   RecordProperty("loudness", std::to_string(loudness));
   RecordProperty("range", std::to_string(range));
-  RecordProperty("presence", std::to_string(PresenceDb(audio)));
+  RecordProperty("presence", std::to_string(presence));
   RecordProperty("duration", std::to_string(view.duration_s));
   RecordProperty("peak", std::to_string(20 * std::log10(peak)));
 }

@@ -1,18 +1,19 @@
 // The instrument synthesiser: every kind starts from silence, is normalised and DC-free, ends
 // in silence or in a loop whose seam neither steps nor bends; tones are in tune; mistakes are
-// reported. The songs' own instruments are held to the same.
+// reported. The instruments on the demo disk are held to the same.
 #include "tools/lib/instruments.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <memory>
 #include <stdexcept>
+#include <string>
 
-#include "tools/lib/score.h"
+#include <xmp.h>
+
+#include "tests/module_loaders.h"
 
 namespace {
 
@@ -27,9 +28,8 @@ int Level(std::uint8_t value) {
 // A clean sample: silent start, full scale, no DC, a quiet end or a seamless loop: the step
 // from the loop's last sample to its first, and the change of slope there, are no bigger
 // than the largest inside the loop.
-void ExpectClean(const InstrumentSpec& recipe) {
-  SCOPED_TRACE(recipe.name);
-  const auto sample = SynthesizeInstrument(recipe);
+void ExpectClean(const std::string& name, const tools::gdm::Sample& sample) {
+  SCOPED_TRACE(name);
   const auto& data = sample.data;
   ASSERT_GT(data.size(), 500u);
   EXPECT_LE(std::abs(Level(data.front())), 2) << "starts from silence";
@@ -83,20 +83,34 @@ TEST(Instruments, EveryKindIsCleanAndLoopsWithoutAClick) {
       {"chorus", "fm", {{"ratio", "2"}, {"chorus", "1"}, {"sustain", "0.5"}}},
       {"bell", "fm", {{"ratio", "3.5"}, {"bright", "5"}, {"index", "1"}, {"decay", "1500"}}},
   };
-  for (const InstrumentSpec& recipe : kinds) ExpectClean(recipe);
+  for (const InstrumentSpec& recipe : kinds) ExpectClean(recipe.name, SynthesizeInstrument(recipe));
 }
 
+// The samples as the disk holds them, read back by libxmp.
 TEST(Instruments, TheSongsInstrumentsAreClean) {
-  for (const auto& entry :
-       std::filesystem::directory_iterator(std::string(TESSALOOP_SOURCE_DIR) + "/data/songs")) {
-    std::ifstream in(entry.path());
-    std::stringstream text;
-    text << in.rdbuf();
-    const auto score = tools::score::ParseScore(text.str(), entry.path().filename().string());
-    for (InstrumentSpec recipe : score.instruments) {
-      recipe.name = score.source + " " + recipe.name;
-      ExpectClean(recipe);
+  for (const char* song : {"edge", "x", "d3song", "dontforg", "espectra", "why"}) {
+    const std::vector<std::uint8_t> file =
+        test_support::ReadFileBytes(std::string(TESSALOOP_DISK_DIR) + "/" + song + ".gdm");
+    std::unique_ptr<char, decltype(&xmp_free_context)> context(xmp_create_context(),
+                                                               &xmp_free_context);
+    ASSERT_EQ(
+        xmp_load_module_from_memory(context.get(), file.data(), static_cast<long>(file.size())), 0)
+        << song;
+    xmp_module_info info{};
+    xmp_get_module_info(context.get(), &info);
+    EXPECT_GE(info.mod->smp, 8) << song;
+    for (int i = 0; i < info.mod->smp; ++i) {
+      const xmp_sample& from = info.mod->xxs[i];
+      tools::gdm::Sample sample;
+      for (int j = 0; j < from.len; ++j)
+        sample.data.push_back(
+            static_cast<std::uint8_t>(static_cast<std::int8_t>(from.data[j]) + 128));
+      if (from.flg & XMP_SAMPLE_LOOP)
+        sample.loop = tools::gdm::Loop{static_cast<std::uint32_t>(from.lps),
+                                       static_cast<std::uint32_t>(from.lpe)};
+      ExpectClean(std::string(song) + " " + info.mod->xxi[i].name, sample);
     }
+    xmp_release_module(context.get());
   }
 }
 
