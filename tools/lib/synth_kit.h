@@ -115,7 +115,7 @@ class BandPass {
 // Fades the first and last few milliseconds so a one-shot starts and ends at silence.
 void FadeEdges(std::vector<double>& wave, double rate_hz, double in_ms, double out_ms);
 
-// Removes the slow drift a pitch sweep or filtered noise leaves (a pole near 17 Hz at 22 kHz).
+// Removes the slow drift a pitch sweep or filtered noise leaves (a pole near 17 Hz at 44.1 kHz).
 void BlockDc(std::vector<double>& wave);
 
 // A drum: its wave at its own rate.
