@@ -64,7 +64,7 @@ struct Recipe {
   std::array<Formant, 3> vowel;
 };
 
-Spectrum WaveSpectrum(const InstrumentSpec& spec, const Recipe& r, double width) {
+Spectrum WaveSpectrum(const InstrumentSpec& instrument, const Recipe& r, double width) {
   static constexpr std::array<double, 9> kDrawbars = {0, 1, 0.7, 0.35, 0.45, 0, 0.25, 0, 0.2};
   Spectrum s;
   for (int k = 1; k <= kHighestHarmonic; ++k) {
@@ -82,7 +82,7 @@ Spectrum WaveSpectrum(const InstrumentSpec& spec, const Recipe& r, double width)
     } else if (r.wave == "organ") {
       s.sine[k] = k < 9 ? kDrawbars[k] : 0.0;
     } else {
-      Fail(spec, "unknown wave " + r.wave);
+      Fail(instrument, "unknown wave " + r.wave);
     }
   }
   return s;
