@@ -27,6 +27,12 @@ TEST(SdlCommandLine, Options) {
   EXPECT_EQ(record.options->keys_file, "k.txt");
   EXPECT_EQ(record.options->until_seconds, 12.5);
   EXPECT_FALSE(Parse({"--record", "out", "--keys", "k.txt"}).options->until_seconds);
+
+  EXPECT_EQ(Parse({}).options->picture, pc::PictureStyle{});
+  const auto picture = Parse({"--scaling", "integer", "--aspect=square"});
+  ASSERT_TRUE(picture.options);
+  EXPECT_EQ(picture.options->picture, (pc::PictureStyle{pc::Scaling::integer, pc::Aspect::square}));
+  EXPECT_EQ(Parse({"--scaling=nearest"}).options->picture.scaling, pc::Scaling::nearest);
 }
 
 TEST(SdlCommandLine, MistakesAreNamed) {
@@ -47,6 +53,8 @@ TEST(SdlCommandLine, MistakesAreNamed) {
       {{"--record", "out", "--keys", "k.txt", "--until", "-1"},
        "--until needs a number of seconds"},
       {{"--until", "5"}, "--until needs --record"},
+      {{"--scaling", "smooth"}, "--scaling is sharp, integer or nearest"},
+      {{"--aspect", "16:9"}, "--aspect is 4:3 or square"},
   };
   for (const Case& c : cases) {
     const auto parsed = Parse(c.arguments);

@@ -21,9 +21,9 @@ std::vector<std::uint32_t> Stripes(int width, int height) {
 }
 
 std::vector<std::uint32_t> Scale(const std::vector<std::uint32_t>& in, int width, int height,
-                                 int out_width, int out_height) {
+                                 int out_width, int out_height, bool nearest = false) {
   std::vector<std::uint32_t> out(static_cast<std::size_t>(out_width * out_height));
-  pc::SharpScaler scaler;
+  pc::SharpScaler scaler(nearest);
   scaler.scale(in.data(), width, height, out.data(), out_width, out_height, out_width);
   return out;
 }
@@ -54,6 +54,17 @@ TEST(SdlSharpScaler, OtherSizesBlendOnlyOnePixelPerEdge) {
   // 359 edges, each blending at most one pixel; the rest are whole dots.
   EXPECT_LE(blended, width / 2 - 1);
   EXPECT_GT(out_width - blended, out_width / 2);
+}
+
+TEST(SdlSharpScaler, NearestBlendsNothingAndKeepsEveryColumnInOrder) {
+  const int width = 720, out_width = 1000;
+  std::vector<std::uint32_t> ramp(width);
+  for (int x = 0; x < width; ++x) ramp[x] = static_cast<std::uint32_t>(x);
+  const auto out = Scale(ramp, width, 1, out_width, 2, true);
+  for (int x = 0; x < out_width; ++x) {
+    EXPECT_EQ(out[x], static_cast<std::uint32_t>((x + 0.5) * width / out_width)) << x;
+    EXPECT_EQ(out[out_width + x], out[x]);
+  }
 }
 
 // The pixels of the straightforward per-pixel scaler that the faster one replaced, as 64-bit

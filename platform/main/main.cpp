@@ -59,7 +59,7 @@ int main(int argc, char** argv) {
   config.clock = pc::ClockMode::real_time;
   config.audio_output = pc::MakeSdlAudioOutput;
   // The host outlives the machine: the sound kit closes its audio device while SDL still runs.
-  pc::SdlHost host({options.fullscreen, options.capture_dir});
+  pc::SdlHost host({options.fullscreen, options.capture_dir, options.picture});
   std::unique_ptr<pc::Machine> machine;
   try {
     config.rom_font = pc::StandardTextFont();

@@ -52,6 +52,14 @@ ParsedCommandLine ParseCommandLine(std::span<const char* const> arguments) {
     } else if (auto dir = OptionValue("--capture-dir", arguments, i, missing)) {
       if (dir->empty()) return {std::nullopt, "--capture-dir needs a directory"};
       options.capture_dir = *dir;
+    } else if (auto scaling = OptionValue("--scaling", arguments, i, missing)) {
+      const auto named = ScalingNamed(*scaling);
+      if (!named) return {std::nullopt, "--scaling is sharp, integer or nearest"};
+      options.picture.scaling = *named;
+    } else if (auto aspect = OptionValue("--aspect", arguments, i, missing)) {
+      const auto named = AspectNamed(*aspect);
+      if (!named) return {std::nullopt, "--aspect is 4:3 or square"};
+      options.picture.aspect = *named;
     } else if (auto record = OptionValue("--record", arguments, i, missing)) {
       if (record->empty()) return {std::nullopt, "--record needs a directory"};
       options.record_dir = *record;
@@ -77,11 +85,17 @@ ParsedCommandLine ParseCommandLine(std::span<const char* const> arguments) {
 }
 
 std::string UsageText() {
-  return "Usage: tessaloop [--fullscreen] [--capture-dir DIR] [--help] [--version]\n"
+  return "Usage: tessaloop [--fullscreen] [--scaling MODE] [--aspect SHAPE] [--capture-dir DIR]\n"
+         "                 [--help] [--version]\n"
          "       tessaloop --record DIR --keys FILE [--until SECONDS]\n"
          "Plays the Tessaloop Music Disk from the data files in the current directory.\n"
          "\n"
          "  --fullscreen       start in full screen (Alt+Enter or F11 switch)\n"
+         "  --scaling MODE     sharp (whole multiples, then smooth to fit; the default),\n"
+         "                     integer (the largest whole multiple, black bars round it) or\n"
+         "                     nearest (nearest neighbour to fit)\n"
+         "  --aspect SHAPE     4:3 (as the period monitor showed it; the default) or square\n"
+         "                     (the mode's own pixels: 320x200 as 1:1)\n"
          "  --capture-dir DIR  where Ctrl+F5 writes screenshots (default: the current directory)\n"
          "  --record DIR       no window: run in virtual time, typing the keys of FILE, and\n"
          "                     write every changed frame, audio.wav and video.ffconcat to DIR\n"

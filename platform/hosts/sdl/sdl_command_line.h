@@ -7,6 +7,8 @@
 #include <span>
 #include <string>
 
+#include "platform/hosts/sdl/sdl_picture_geometry.h"
+
 namespace pc {
 
 struct CommandLine {
@@ -14,6 +16,7 @@ struct CommandLine {
   bool version = false;
   bool fullscreen = false;
   std::filesystem::path capture_dir;  // screenshots; empty: the current directory
+  PictureStyle picture;               // --scaling, --aspect
   // --record DIR --keys FILE [--until SECONDS]: a headless recording instead of the window.
   std::filesystem::path record_dir;
   std::filesystem::path keys_file;

@@ -89,7 +89,7 @@ bool SdlHost::open() {
   }
   ended_event_ = frame_event_ + 1;
   std::string error;
-  if (!presenter_.open(options_.fullscreen, error)) {
+  if (!presenter_.open(options_.fullscreen, options_.picture, error)) {
     std::cerr << "tessaloop: " << error << "\n";
     return false;
   }

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/hosts/sdl/sdl_key_input.h"
+#include "platform/hosts/sdl/sdl_picture_geometry.h"
 #include "platform/hosts/sdl/sdl_presenter.h"
 #include "platform/machine.h"
 
@@ -26,6 +27,7 @@ namespace pc {
 struct SdlHostOptions {
   bool fullscreen = false;
   std::filesystem::path capture_dir;  // screenshots; empty: the current directory
+  PictureStyle picture;
 };
 
 class SdlHost {

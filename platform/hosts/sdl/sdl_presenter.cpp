@@ -54,12 +54,12 @@ std::chrono::nanoseconds PresentInterval(int refresh_hz, bool vsync) {
   return std::chrono::nanoseconds(refresh_ns > frame_ns ? refresh_ns : 0);
 }
 
-bool SdlPresenter::open(bool fullscreen, std::string& error) {
+bool SdlPresenter::open(bool fullscreen, PictureStyle style, std::string& error) {
   SDL_DisplayMode mode{};
   const bool refresh_known = SDL_GetCurrentDisplayMode(0, &mode) == 0 && mode.refresh_rate > 0;
   SDL_Rect usable{0, 0, 640, 480};
   SDL_GetDisplayUsableBounds(0, &usable);
-  const WindowSize size = DefaultWindowSize({usable.w, usable.h});
+  const WindowSize size = DefaultWindowSize({usable.w, usable.h}, style);
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   window_ = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width,
@@ -68,7 +68,8 @@ bool SdlPresenter::open(bool fullscreen, std::string& error) {
     error = std::string("cannot open a window: ") + SDL_GetError();
     return false;
   }
-  SDL_SetWindowMinimumSize(window_, 320, 240);
+  const WindowSize smallest = DefaultWindowSize({0, 0}, style);
+  SDL_SetWindowMinimumSize(window_, smallest.width, smallest.height);
   if (fullscreen) SDL_ShowCursor(SDL_DISABLE);
   if (!SoftwareAskedFor()) {
     // Without a refresh rate to follow (the dummy and offscreen drivers), vsync would be a guess:
@@ -81,7 +82,7 @@ bool SdlPresenter::open(bool fullscreen, std::string& error) {
     if (renderer != nullptr && SDL_GetRendererInfo(renderer, &info) == 0 &&
         std::string_view(info.name != nullptr ? info.name : "") != "software" &&
         (RendererAskedFor() || !DrawsOnTheCpu(info))) {
-      canvas_ = std::make_unique<TextureCanvas>(renderer);
+      canvas_ = std::make_unique<TextureCanvas>(renderer, style);
       present_interval_ = PresentInterval(refresh_known ? mode.refresh_rate : 0, vsync());
       return true;
     }
@@ -92,7 +93,7 @@ bool SdlPresenter::open(bool fullscreen, std::string& error) {
     close();
     return false;
   }
-  canvas_ = std::make_unique<SurfaceCanvas>(window_);
+  canvas_ = std::make_unique<SurfaceCanvas>(window_, style);
   present_interval_ = PresentInterval(refresh_known ? mode.refresh_rate : 0, false);
   canvas_->present(frame_);  // black until the first frame
   return true;

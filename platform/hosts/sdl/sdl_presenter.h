@@ -17,6 +17,7 @@
 #include <string>
 
 #include "platform/hosts/sdl/sdl_canvas.h"
+#include "platform/hosts/sdl/sdl_picture_geometry.h"
 #include "platform/vga/vga_card.h"
 
 namespace pc {
@@ -34,7 +35,7 @@ class SdlPresenter {
   SdlPresenter& operator=(const SdlPresenter&) = delete;
 
   // Opens the window and what draws into it; false with SDL's reason in `error`.
-  bool open(bool fullscreen, std::string& error);
+  bool open(bool fullscreen, PictureStyle style, std::string& error);
   void close();
 
   // The frame shown. A host swaps a new one in and then calls frame_changed().

@@ -69,7 +69,15 @@ struct PalettedRows {
 
 }  // namespace
 
-std::vector<SharpScaler::Tap> SharpScaler::Taps(int source, int target) {
+std::vector<SharpScaler::Tap> SharpScaler::Taps(int source, int target, bool nearest) {
+  if (nearest) {
+    std::vector<Tap> taps(static_cast<std::size_t>(target));
+    for (int o = 0; o < target; ++o) {
+      const int texel = std::min(static_cast<int>((o + 0.5) * source / target), source - 1);
+      taps[static_cast<std::size_t>(o)] = {texel, texel, 0};
+    }
+    return taps;
+  }
   // Sample at the output pixel's centre in the source enlarged k times with nearest-neighbour,
   // filtered linearly: in source pixels, the blend with the neighbour spans 1/k either side of
   // the edge between them.
@@ -183,10 +191,10 @@ PixelBox SharpScaler::scale_from(const Source& in, int width, int height, std::u
     // What was scaled before says nothing about a picture of other sizes.
     changed.reset();
     if (width != width_ || out_width != out_width_) {
-      columns_ = Taps(width, out_width);
+      columns_ = Taps(width, out_width, nearest_);
       whole_multiple_ = WholeMultiple(columns_, width);
     }
-    if (height != height_ || out_height != out_height_) rows_ = Taps(height, out_height);
+    if (height != height_ || out_height != out_height_) rows_ = Taps(height, out_height, nearest_);
     width_ = width, height_ = height, out_width_ = out_width, out_height_ = out_height;
     for (auto& colours : colours_) colours.resize(static_cast<std::size_t>(width));
     for (auto& line : lines_) line.resize(static_cast<std::size_t>(out_width));

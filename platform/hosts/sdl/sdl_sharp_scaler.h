@@ -17,6 +17,9 @@ namespace pc {
 
 class SharpScaler {
  public:
+  // `nearest`: every output pixel takes its nearest source pixel, with no blend at the edges.
+  explicit SharpScaler(bool nearest = false) : nearest_(nearest) {}
+
   // Scales a `width` x `height` picture of 0xRRGGBB pixels to `out_width` x `out_height`, and
   // returns the box of `out` it wrote. With `changed`, the box in which the picture differs from
   // the one this scaler scaled last into the same `out` at the same sizes, only the output pixels
@@ -38,7 +41,7 @@ class SharpScaler {
     int second = 0;            // the neighbour it blends with
     std::uint32_t weight = 0;  // of the neighbour, 0 to 256
   };
-  static std::vector<Tap> Taps(int source, int target);
+  static std::vector<Tap> Taps(int source, int target, bool nearest);
   // k when `taps` enlarge `source` pixels k times with no blending at all; otherwise 0.
   static int WholeMultiple(const std::vector<Tap>& taps, int source);
   // line[x] for x in [x_begin, x_end): a source row's colours spread across.
@@ -49,6 +52,7 @@ class SharpScaler {
   // The output indices [first, last) whose taps reach source indices [begin, end).
   static std::pair<int, int> Reach(const std::vector<Tap>& taps, int begin, int end);
 
+  bool nearest_ = false;
   int width_ = 0, height_ = 0, out_width_ = 0, out_height_ = 0;
   std::vector<Tap> columns_, rows_;
   int whole_multiple_ = 0;

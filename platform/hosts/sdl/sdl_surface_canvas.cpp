@@ -56,8 +56,10 @@ void SurfaceCanvas::present(const PalettedFrame& frame) {
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
   if (surface == nullptr) return;
   const WindowSize size{surface->w, surface->h};
-  const SDL_Rect picture = PictureRect(size);
-  if (size != drawn_size_) whole_ = true;
+  const SDL_Rect picture = PictureRect(size, {frame.width, frame.height}, style_);
+  // A new size of window or of mode moves the picture: redraw the bars as well.
+  if (size != drawn_size_ || picture_.w != picture.w || picture_.h != picture.h) whole_ = true;
+  picture_ = picture;
   if (whole_) {
     SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
     undrawn_ = PixelBox{0, 0, frame.width, frame.height};

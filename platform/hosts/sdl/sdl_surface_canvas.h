@@ -19,7 +19,8 @@ namespace pc {
 
 class SurfaceCanvas final : public Canvas {
  public:
-  explicit SurfaceCanvas(SDL_Window* window) : window_(window) {}
+  SurfaceCanvas(SDL_Window* window, PictureStyle style)
+      : window_(window), style_(style), scaler_(style.scaling == Scaling::nearest) {}
 
   void frame_changed(const PalettedFrame& frame) override;
   void present(const PalettedFrame& frame) override;
@@ -33,6 +34,7 @@ class SurfaceCanvas final : public Canvas {
                                const SDL_Rect& picture);
 
   SDL_Window* window_;
+  PictureStyle style_;
   SharpScaler scaler_;
   // The size of the frame last noted, and the box of it not yet drawn.
   int shown_width_ = 0, shown_height_ = 0;
@@ -41,6 +43,7 @@ class SurfaceCanvas final : public Canvas {
   std::vector<std::uint32_t> scaled_;
   bool whole_ = true;  // the surface may not hold the last picture drawn
   WindowSize drawn_size_;
+  SDL_Rect picture_{0, 0, 0, 0};
 };
 
 }  // namespace pc

@@ -6,7 +6,8 @@
 
 namespace pc {
 
-TextureCanvas::TextureCanvas(SDL_Renderer* renderer) : renderer_(renderer) {
+TextureCanvas::TextureCanvas(SDL_Renderer* renderer, PictureStyle style)
+    : renderer_(renderer), style_(style) {
   SDL_RendererInfo info{};
   SDL_GetRendererInfo(renderer_, &info);
   vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
@@ -60,7 +61,8 @@ void TextureCanvas::frame_changed(const PalettedFrame& frame) {
 }
 
 bool TextureCanvas::ensure_scaled_texture(const SDL_Rect& picture) {
-  if (!targets_) return false;
+  // Nearest-neighbour pixels come straight from the frame's texture.
+  if (!targets_ || style_.scaling == Scaling::nearest) return false;
   int width = frame_width_ * PrescaleFactor(frame_width_, picture.w);
   int height = frame_height_ * PrescaleFactor(frame_height_, picture.h);
   if (max_texture_width_ > 0)
@@ -84,7 +86,8 @@ bool TextureCanvas::ensure_scaled_texture(const SDL_Rect& picture) {
 void TextureCanvas::present(const PalettedFrame&) {
   int output_width = 0, output_height = 0;
   SDL_GetRendererOutputSize(renderer_, &output_width, &output_height);
-  const SDL_Rect picture = PictureRect({output_width, output_height});
+  const SDL_Rect picture =
+      PictureRect({output_width, output_height}, {frame_width_, frame_height_}, style_);
   SDL_Texture* source = frame_texture_;
   if (frame_texture_ != nullptr && ensure_scaled_texture(picture)) {
     if (scaled_stale_) {

@@ -11,13 +11,14 @@
 #include <vector>
 
 #include "platform/hosts/sdl/sdl_canvas.h"
+#include "platform/hosts/sdl/sdl_picture_geometry.h"
 
 namespace pc {
 
 class TextureCanvas final : public Canvas {
  public:
   // Takes `renderer`, which draws into the window.
-  explicit TextureCanvas(SDL_Renderer* renderer);
+  TextureCanvas(SDL_Renderer* renderer, PictureStyle style);
   ~TextureCanvas() override;
 
   void frame_changed(const PalettedFrame& frame) override;
@@ -37,6 +38,7 @@ class TextureCanvas final : public Canvas {
   int frame_width_ = 0, frame_height_ = 0;
   int scaled_width_ = 0, scaled_height_ = 0;
   bool scaled_stale_ = true;  // the enlarged picture does not show the current frame yet
+  PictureStyle style_;
   bool vsync_ = false;
   bool targets_ = false;  // the renderer can draw into textures
   int max_texture_width_ = 0, max_texture_height_ = 0;
