@@ -89,6 +89,17 @@ class SoundKitTest : public ::testing::Test {
     for (std::size_t f = first; f < last; ++f) sum += std::pow(capture.sample(f, channel), 2);
     return last > first ? std::sqrt(sum / static_cast<double>(last - first)) : 0.0;
   }
+  // The largest step from one frame to the next of one channel between two machine times.
+  int MaxStep(pc::MachineTime from, pc::MachineTime to, int channel = 0) {
+    const pc::CaptureOutput& capture = Capture();
+    int step = 0;
+    const std::size_t first = capture.frame_at(from);
+    const std::size_t last = std::min(capture.frame_at(to), capture.frame_count());
+    for (std::size_t f = first; f + 1 < last; ++f) {
+      step = std::max(step, std::abs(capture.sample(f + 1, channel) - capture.sample(f, channel)));
+    }
+    return step;
+  }
   // Plays `length` and gives the level of every channel over it.
   std::vector<double> PlayFor(milliseconds length) {
     const pc::MachineTime start = machine_.now();
@@ -195,6 +206,10 @@ TEST_F(SoundKitTest, SoundStartsWithStartSongAndEndsWithStopSong) {
     EXPECT_GT(PlayFor(milliseconds(300))[0], 1000.0) << card;
     StopSong();
     const pc::MachineTime stop = machine_.now();
+    // The music falls to silence over a few milliseconds, with no click: no step of more than a
+    // hundredth of full scale from the last sample on.
+    machine_.spend(milliseconds(10));
+    EXPECT_LE(MaxStep(stop - milliseconds(1) / 45, stop + milliseconds(10)), 65536 / 100) << card;
     EXPECT_EQ(PlayFor(milliseconds(300))[0], 0.0) << card << ": silent after StopSong";
     // Sample-exact: the capture holds every frame up to the machine's time, from time 0.
     EXPECT_EQ(Capture().frame_count(), Capture().frame_at(machine_.now())) << card;
@@ -268,6 +283,7 @@ TEST_F(SoundKitTest, TheSongLifecycleRunsTwiceInARow) {
     StopSong();
     CloseOutput();
     FreeSongModule();
+    machine_.spend(milliseconds(10));  // the fall to silence
     EXPECT_EQ(PlayFor(milliseconds(200))[0], 0.0) << "song " << song;
   }
   FreeSoundDriver();

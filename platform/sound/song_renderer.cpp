@@ -5,9 +5,20 @@
 
 namespace pc {
 
+namespace {
+
+// Long enough that the fall has no step a listener hears as a click, short enough to be heard as
+// the music stopping at once.
+constexpr std::uint32_t fall_ms = 5;
+
+}  // namespace
+
 void SongRenderer::configure(const AudioFormat& format) {
   format_ = format;
   mix_.assign(std::size_t{format.buffer_frames} * format.channels, 0);
+  fall_from_.assign(format.channels, 0);
+  fall_frames_ = std::max<std::size_t>(std::size_t{format.rate_hz} * fall_ms / 1000, 1);
+  fall_done_ = fall_frames_;
 }
 
 std::unique_ptr<SongModule> SongRenderer::swap_module(std::unique_ptr<SongModule> module) {
@@ -33,6 +44,7 @@ void SongRenderer::start(bool play_once) {
   module_->restart(play_once);
   apply_mutes();
   playing_ = true;
+  fall_done_ = fall_frames_;
 }
 
 void SongRenderer::apply_mutes() {
@@ -52,6 +64,18 @@ void SongRenderer::put(const std::int16_t* mixed, std::size_t frames, std::uint8
   }
 }
 
+void SongRenderer::fall_to_silence(std::size_t first, std::size_t count) {
+  const std::size_t channels = format_.channels;
+  for (std::size_t frame = first; frame < count; ++frame) {
+    const auto left = static_cast<long>(fall_frames_ - std::min(fall_done_ + 1, fall_frames_));
+    const auto whole = static_cast<long>(fall_frames_);
+    for (std::size_t c = 0; c < channels; ++c) {
+      mix_[frame * channels + c] = static_cast<std::int16_t>(fall_from_[c] * left / whole);
+    }
+    fall_done_ = std::min(fall_done_ + 1, fall_frames_);
+  }
+}
+
 void SongRenderer::render(std::uint8_t* bytes, std::size_t frames) noexcept {
   const std::size_t chunk_frames = mix_.size() / std::max<std::size_t>(format_.channels, 1);
   while (frames > 0 && chunk_frames > 0) {
@@ -61,8 +85,13 @@ void SongRenderer::render(std::uint8_t* bytes, std::size_t frames) noexcept {
       got = module_->read(format_.rate_hz, format_.channels, chunk, mix_.data());
       if (got < chunk) playing_ = false;  // the end of a song played once
     }
-    std::fill(mix_.begin() + static_cast<std::ptrdiff_t>(got * format_.channels),
-              mix_.begin() + static_cast<std::ptrdiff_t>(chunk * format_.channels), 0);
+    if (got > 0) {
+      // Where the music stops next, the output falls from here.
+      std::copy_n(mix_.begin() + static_cast<std::ptrdiff_t>((got - 1) * format_.channels),
+                  format_.channels, fall_from_.begin());
+      fall_done_ = 0;
+    }
+    fall_to_silence(got, chunk);
     put(mix_.data(), chunk, bytes);
     bytes += chunk * format_.frame_bytes();
     frames -= chunk;

@@ -1,7 +1,9 @@
 // The mixer of the sound card: what the card plays, frame by frame, in the card's format. It
 // plays the loaded module while the output is open and a song has been started, and silence
-// otherwise. Every change is made with the output's lock held, the same lock under which the
-// audio device renders.
+// otherwise. Where the music stops (stopped, closed, freed or at the end of a song played once)
+// the output falls from its last sample to silence over a few milliseconds, as the card's
+// output stage would, instead of stepping there at once (a click). Every change is made with the
+// output's lock held, the same lock under which the audio device renders.
 #pragma once
 
 #include <atomic>
@@ -36,6 +38,8 @@ class SongRenderer final : public AudioSource {
  private:
   void apply_mutes();
   void put(const std::int16_t* mixed, std::size_t frames, std::uint8_t* out) const;
+  // Fills mix_'s frames [first, count) with the fall to silence from the last frame played.
+  void fall_to_silence(std::size_t first, std::size_t count);
 
   AudioFormat format_;
   std::vector<std::int16_t> mix_;
@@ -43,6 +47,11 @@ class SongRenderer final : public AudioSource {
   int open_channels_ = 0;
   bool channels_open_ = false;
   std::atomic<bool> playing_{false};
+  // The fall to silence: from these sample values, over fall_frames_ frames, fall_done_ of them
+  // played.
+  std::vector<int> fall_from_;
+  std::size_t fall_frames_ = 0;
+  std::size_t fall_done_ = 0;
 };
 
 }  // namespace pc
