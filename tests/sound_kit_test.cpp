@@ -202,9 +202,12 @@ TEST_F(SoundKitTest, SoundStartsWithStartSongAndEndsWithStopSong) {
     machine_.spend(milliseconds(100));
     EXPECT_EQ(PlayFor(milliseconds(100))[0], 0.0) << card << ": silent before StartSong";
     const pc::MachineTime start = machine_.now();
+    EXPECT_EQ(machine_.sound().song_title(), "") << card << ": named only while it plays";
     StartSong();
     EXPECT_GT(PlayFor(milliseconds(300))[0], 1000.0) << card;
+    EXPECT_EQ(machine_.sound().song_title(), "Square tune") << card;
     StopSong();
+    EXPECT_EQ(machine_.sound().song_title(), "") << card;
     const pc::MachineTime stop = machine_.now();
     // The music falls to silence over a few milliseconds, with no click: no step of more than a
     // hundredth of full scale from the last sample on.

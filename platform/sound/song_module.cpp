@@ -51,6 +51,10 @@ int SongModule::channels() const {
   return module_->get_num_channels();
 }
 
+std::string SongModule::title() const {
+  return module_->get_metadata("title");
+}
+
 void SongModule::mute_from(int first) {
   if (interactive_ == nullptr) return;
   for (int channel = 0; channel < channels(); ++channel) {

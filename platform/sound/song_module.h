@@ -49,6 +49,8 @@ class SongModule {
   SongModule& operator=(const SongModule&) = delete;
 
   int channels() const;
+  // The song's name as the module gives it; empty when it has none.
+  std::string title() const;
   // Channels from `first` on are silent.
   void mute_from(int first);
   // From the start: once and then the end (read gives fewer frames), or looping for ever.

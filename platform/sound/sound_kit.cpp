@@ -146,6 +146,7 @@ std::uint16_t SoundKit::load_module(std::uint16_t handle, std::uint32_t position
     module = SongModule::Load(bytes, card_->interpolation, module_log_);
     if (module == nullptr) return kit_result::not_a_module;
     module_log_ = module->log();
+    song_title_ = module->title();
   } catch (const std::bad_alloc&) {
     return kit_result::not_enough_memory;
   }

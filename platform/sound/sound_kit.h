@@ -73,6 +73,8 @@ class SoundKit final : public TimedDevice {
   const std::optional<CardFormat>& card() const { return card_; }
   const AudioFormat& output_format() const { return renderer_.format(); }
   bool playing() const { return renderer_.playing(); }
+  // The name of the song playing, as its module gives it; empty while none plays.
+  std::string_view song_title() const { return playing() ? song_title_ : std::string_view{}; }
   const CaptureOutput* capture() const;
   // The module player's messages from the last load (never printed unasked).
   const std::string& module_log() const { return module_log_; }
@@ -95,6 +97,7 @@ class SoundKit final : public TimedDevice {
   SongRenderer renderer_;
   bool play_once_next_ = false;
   std::string module_log_;
+  std::string song_title_;  // of the loaded module
 };
 
 }  // namespace pc
