@@ -4,15 +4,22 @@
 
 namespace pc {
 
-Clock::Clock(ClockMode mode) : mode_(mode), epoch_(std::chrono::steady_clock::now()) {}
+Clock::Clock(ClockMode mode) : mode_(mode), origin_wall_(std::chrono::steady_clock::now()) {}
 
-MachineTime Clock::wall_now() const {
-  return std::chrono::duration_cast<MachineTime>(std::chrono::steady_clock::now() - epoch_);
+MachineTime Clock::paced_now() const {
+  if (pace_ != Pace::real_time) return origin_machine_;
+  return origin_machine_ +
+         std::chrono::duration_cast<MachineTime>(std::chrono::steady_clock::now() - origin_wall_);
+}
+
+MachineTime Clock::real_now() const {
+  return std::max(paced_now(), lead_);
 }
 
 MachineTime Clock::now() const {
   if (mode_ == ClockMode::virtual_time) return virtual_now_;
-  return std::max(wall_now(), MachineTime(lead_.load(std::memory_order_relaxed)));
+  std::lock_guard lock(mutex_);
+  return real_now();
 }
 
 void Clock::sleep_until(MachineTime t) {
@@ -20,13 +27,19 @@ void Clock::sleep_until(MachineTime t) {
     virtual_now_ = std::max(virtual_now_, t);
     return;
   }
-  if (t <= now()) return;
-  if (t - wall_now() <= short_wait) {
-    lead_.store(t.count(), std::memory_order_relaxed);
+  std::unique_lock lock(mutex_);
+  if (t <= real_now()) return;
+  if (pace_ == Pace::unpaced || (pace_ == Pace::real_time && t - paced_now() <= short_wait)) {
+    lead_ = t;
     return;
   }
-  std::unique_lock lock(mutex_);
-  woken_.wait_until(lock, epoch_ + t, [this] { return wake_pending_; });
+  const std::uint64_t generation = pace_changes_;
+  const auto woken = [this, generation] { return wake_pending_ || pace_changes_ != generation; };
+  if (pace_ == Pace::paused) {
+    woken_.wait(lock, woken);
+  } else {
+    woken_.wait_until(lock, origin_wall_ + (t - origin_machine_), woken);
+  }
   wake_pending_ = false;
 }
 
@@ -37,6 +50,25 @@ void Clock::wake() {
     wake_pending_ = true;
   }
   woken_.notify_all();
+}
+
+void Clock::set_pace(Pace pace) {
+  if (mode_ == ClockMode::virtual_time) return;
+  {
+    std::lock_guard lock(mutex_);
+    if (pace == pace_) return;
+    origin_machine_ = real_now();
+    origin_wall_ = std::chrono::steady_clock::now();
+    lead_ = origin_machine_;
+    pace_ = pace;
+    ++pace_changes_;
+  }
+  woken_.notify_all();
+}
+
+Pace Clock::pace() const {
+  std::lock_guard lock(mutex_);
+  return pace_;
 }
 
 }  // namespace pc

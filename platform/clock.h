@@ -6,9 +6,12 @@
 // the wall clock instead, by at most that much, and the next longer sleep gives it back. A
 // program polling the retrace bit would otherwise sleep twice a frame, once for the 64 us that
 // the bit stays set; a host thread's sleep and wake-up costs more than such a wait is worth.
+//
+// A host may change the real-time pace: pause the machine (its time stands still and every wait
+// sleeps until the pace changes again) or let it run unpaced (waits end at once, as in virtual
+// time, so the machine goes as fast as it can). Machine time never runs backwards across a change.
 #pragma once
 
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -19,6 +22,12 @@ namespace pc {
 using MachineTime = std::chrono::nanoseconds;  // since power-on
 
 enum class ClockMode { virtual_time, real_time };
+
+enum class Pace {
+  real_time,  // machine time follows the wall clock
+  paused,     // machine time stands still
+  unpaced,    // waits take no wall time: as fast as the machine goes
+};
 
 class Clock {
  public:
@@ -33,17 +42,28 @@ class Clock {
   void sleep_until(MachineTime t);
   // Real time: ends a sleep in progress. Thread-safe.
   void wake();
+  // Real time: changes the pace from now on and wakes a sleeper. Thread-safe.
+  void set_pace(Pace pace);
+  Pace pace() const;
 
  private:
-  ClockMode mode_;
-  MachineTime wall_now() const;
+  using WallTime = std::chrono::steady_clock::time_point;
+  // Real time, with mutex_ held: machine time as the wall clock and the pace give it.
+  MachineTime paced_now() const;
+  MachineTime real_now() const;  // with mutex_ held
 
+  ClockMode mode_;
   MachineTime virtual_now_{0};
-  std::atomic<MachineTime::rep> lead_{0};  // real time: the machine's time is at least this
-  std::chrono::steady_clock::time_point epoch_;
-  std::mutex mutex_;
+  mutable std::mutex mutex_;
   std::condition_variable woken_;
   bool wake_pending_ = false;
+  // Real time: since the pace last changed (at wall time origin_wall_ and machine time
+  // origin_machine_), and at least lead_.
+  Pace pace_ = Pace::real_time;
+  WallTime origin_wall_;
+  MachineTime origin_machine_{0};
+  MachineTime lead_{0};
+  std::uint64_t pace_changes_ = 0;  // a sleeper looks again when this moves
 };
 
 }  // namespace pc

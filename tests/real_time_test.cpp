@@ -69,6 +69,36 @@ TEST(RealTime, ShortWaitsStepTheClockAheadAndTheNextSleepGivesItBack) {
   EXPECT_GE(std::chrono::steady_clock::now() - before, target);
 }
 
+TEST(RealTime, APausedClockStandsStillAndAnUnpacedOneDoesNotWait) {
+  using std::chrono::milliseconds;
+  pc::Clock clock(pc::ClockMode::real_time);
+  clock.set_pace(pc::Pace::paused);
+  const pc::MachineTime paused_at = clock.now();
+  std::thread host([&clock] {
+    std::this_thread::sleep_for(milliseconds(100));
+    clock.set_pace(pc::Pace::unpaced);
+  });
+  // A sleeper waits through the pause, however near its time was.
+  clock.sleep_until(paused_at + milliseconds(1));
+  host.join();
+  EXPECT_EQ(clock.pace(), pc::Pace::unpaced);
+  EXPECT_LT(clock.now(), paused_at + milliseconds(1)) << "time passed while paused";
+
+  // Unpaced: a wait of a minute ends at once, a minute later in machine time.
+  const auto wall_start = std::chrono::steady_clock::now();
+  const pc::MachineTime target = clock.now() + std::chrono::seconds(60);
+  while (clock.now() < target) clock.sleep_until(target);
+  EXPECT_LT(std::chrono::steady_clock::now() - wall_start, std::chrono::seconds(5));
+
+  // Back in real time the clock goes on from there, never back.
+  clock.set_pace(pc::Pace::real_time);
+  EXPECT_GE(clock.now(), target);
+  const pc::MachineTime later = clock.now() + milliseconds(20);
+  clock.sleep_until(later);
+  EXPECT_GE(clock.now(), later);
+  EXPECT_LT(clock.now(), target + std::chrono::seconds(5));
+}
+
 TEST(RealTime, AStopRequestWakesASleepingProgram) {
   pc::Machine machine(RealTime());
   std::thread host([&machine] {
