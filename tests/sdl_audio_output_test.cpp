@@ -6,14 +6,19 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <thread>
 #include <vector>
 
+#include "flow/music_disk.h"
+#include "platform/hosts/headless/headless_host.h"
 #include "platform/hosts/sdl/sdl_audio_output.h"
 #include "platform/machine.h"
 #include "platform/pc.h"
@@ -80,6 +85,87 @@ TEST(SdlAudioOutput, TheDiskDriverRecordsTheSongInTheCardsFormat) {
   }
   ::unsetenv("SDL_AUDIODRIVER");
   ::unsetenv("SDL_DISKAUDIOFILE");
+}
+
+// The host's device is not the card: a device that cannot be opened leaves the card playing into
+// nothing, says so once, and the show goes on from the setup screen through a song to the credits.
+TEST(SdlAudioOutput, NoDeviceMeansNoSoundNotNoShow) {
+  ::setenv("SDL_AUDIODRIVER", "disk", 1);
+  ::setenv("SDL_DISKAUDIOFILE", "/nonexistent/folder/audio.raw", 1);
+  pc::HeadlessOptions options;
+  options.directory = TESSALOOP_DISK_DIR;
+  options.key_script = "1 1\n23 2\n30 esc\n33 q\n";
+  options.prepare = [](pc::Machine& machine) {
+    machine.sound().set_output_maker(pc::SdlAudioOutputMaker(nullptr));
+  };
+  ::testing::internal::CaptureStderr();
+  const pc::HeadlessRun run = pc::RunHeadless(MusicDisk, options);
+  const std::string warnings = ::testing::internal::GetCapturedStderr();
+  ::unsetenv("SDL_AUDIODRIVER");
+  ::unsetenv("SDL_DISKAUDIOFILE");
+  EXPECT_EQ(run.result.exit_code, 0);
+  EXPECT_FALSE(run.result.by_host);
+  EXPECT_NE(run.screen.find("Tessaloop Music Disk"), std::string::npos) << run.screen;
+  EXPECT_EQ(std::count(warnings.begin(), warnings.end(), '\n'), 1) << warnings;
+  EXPECT_NE(warnings.find("tessaloop: playing without sound: the audio device could not be opened"),
+            std::string::npos)
+      << warnings;
+}
+
+// Volume, mute and a hold (pause, fast-forward) fade in the device instead of stepping; a hold
+// takes nothing from the card.
+TEST(SdlAudioOutput, TheUsersVolumeFadesAndAHoldTakesNothing) {
+  const std::filesystem::path dir =
+      std::filesystem::path(TESSALOOP_BINARY_DIR) / "sdl_audio_output_test_gain";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  const std::filesystem::path recording = dir / "device.raw";
+  ::setenv("SDL_AUDIODRIVER", "disk", 1);
+  ::setenv("SDL_DISKAUDIOFILE", recording.c_str(), 1);
+  // A steady full-scale tone from the card, counting the frames taken.
+  struct Tone final : pc::AudioSource {
+    std::atomic<std::size_t> taken{0};
+    void render(std::uint8_t* bytes, std::size_t frames) noexcept override {
+      for (std::size_t i = 0; i < frames; ++i) {
+        const std::int16_t value = 20000;
+        std::memcpy(bytes + 2 * i, &value, 2);
+      }
+      taken += frames;
+    }
+  } tone;
+  auto control = std::make_shared<pc::SdlAudioControl>(pc::SdlAudioSettings{"", 50, false});
+  {
+    auto output = pc::SdlAudioOutputMaker(control)();
+    pc::AudioFormat format;
+    format.rate_hz = 22000;
+    format.channels = 1;
+    format.bits = 16;
+    format.buffer_frames = 512;
+    ASSERT_TRUE(output->open(format, tone, {}));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    control->hold(true);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const std::size_t taken = tone.taken;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(tone.taken, taken) << "a held device takes nothing from the card";
+    output->close();
+  }
+  ::unsetenv("SDL_AUDIODRIVER");
+  ::unsetenv("SDL_DISKAUDIOFILE");
+  std::ifstream file(recording, std::ios::binary);
+  const std::vector<char> bytes((std::istreambuf_iterator<char>(file)), {});
+  std::vector<std::int16_t> samples(bytes.size() / 2);
+  std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+  ASSERT_GT(samples.size(), 4000u);
+  // At half volume, reached by a fade; then down to silence by a fade, never a step.
+  int largest_step = 0;
+  for (std::size_t i = 1; i < samples.size(); ++i) {
+    largest_step = std::max(largest_step, std::abs(samples[i] - samples[i - 1]));
+  }
+  EXPECT_EQ(samples[2000], 10000);
+  EXPECT_EQ(samples.back(), 0);
+  EXPECT_LT(largest_step, 20000 / 50);
+  std::filesystem::remove_all(dir);
 }
 
 // A device whose hardware runs at another rate hears the card through SDL's converter: with the

@@ -1,0 +1,44 @@
+// What the window's user sets for the sound that reaches the host's audio device, apart from
+// what the machine plays: which device, how loud, muted, and held (while the machine is paused
+// or fast-forwarded: the device then plays silence and takes nothing from the card, so nothing
+// queues up). Changes fade over a few milliseconds instead of stepping (no click).
+//
+// Set from the host's main thread, read by SDL's audio thread.
+#pragma once
+
+#include <atomic>
+#include <string>
+
+namespace pc {
+
+struct SdlAudioSettings {
+  std::string device;  // by name; empty: the system's default
+  int volume_percent = 100;
+  bool mute = false;
+};
+
+class SdlAudioControl {
+ public:
+  explicit SdlAudioControl(SdlAudioSettings settings = {})
+      : device_(std::move(settings.device)),
+        volume_percent_(settings.volume_percent),
+        mute_(settings.mute) {}
+
+  const std::string& device() const { return device_; }
+  // The gain the sound should reach, 0 to 1.
+  float target_gain() const {
+    if (mute_.load(std::memory_order_relaxed) || held_.load(std::memory_order_relaxed)) return 0;
+    return static_cast<float>(volume_percent_.load(std::memory_order_relaxed)) / 100.0f;
+  }
+  bool held() const { return held_.load(std::memory_order_relaxed); }
+  void hold(bool held) { held_.store(held, std::memory_order_relaxed); }
+  void set_mute(bool mute) { mute_.store(mute, std::memory_order_relaxed); }
+
+ private:
+  std::string device_;
+  std::atomic<int> volume_percent_;
+  std::atomic<bool> mute_;
+  std::atomic<bool> held_{false};
+};
+
+}  // namespace pc
