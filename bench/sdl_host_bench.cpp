@@ -108,7 +108,9 @@ void Report(const Stage& stage, double cpu, const std::vector<Clock::time_point>
 
 int main(int argc, char** argv) {
   std::filesystem::current_path(argc > 1 ? argv[1] : TESSALOOP_DISK_DIR);
-  pc::SdlHost host({});
+  pc::SdlHostOptions options;
+  options.exit_at_end = true;
+  pc::SdlHost host(options);
   if (!host.open()) return pc::exit_code::unavailable;
   pc::MachineConfig config;
   config.clock = pc::ClockMode::real_time;

@@ -33,6 +33,15 @@ TEST(SdlCommandLine, Options) {
   ASSERT_TRUE(picture.options);
   EXPECT_EQ(picture.options->picture, (pc::PictureStyle{pc::Scaling::integer, pc::Aspect::square}));
   EXPECT_EQ(Parse({"--scaling=nearest"}).options->picture.scaling, pc::Scaling::nearest);
+
+  const auto sound = Parse({"--audio-device", "USB Audio", "--volume=35", "--mute", "--exit"});
+  ASSERT_TRUE(sound.options);
+  EXPECT_EQ(sound.options->audio_device, "USB Audio");
+  EXPECT_EQ(sound.options->volume_percent, 35);
+  EXPECT_TRUE(sound.options->mute);
+  EXPECT_TRUE(sound.options->exit_at_end);
+  EXPECT_EQ(Parse({}).options->volume_percent, 100);
+  EXPECT_TRUE(Parse({"--list-audio-devices"}).options->list_audio_devices);
 }
 
 TEST(SdlCommandLine, MistakesAreNamed) {
@@ -55,6 +64,10 @@ TEST(SdlCommandLine, MistakesAreNamed) {
       {{"--until", "5"}, "--until needs --record"},
       {{"--scaling", "smooth"}, "--scaling is sharp, integer or nearest"},
       {{"--aspect", "16:9"}, "--aspect is 4:3 or square"},
+      {{"--volume", "101"}, "--volume needs a percentage from 0 to 100"},
+      {{"--volume", "-5"}, "--volume needs a percentage from 0 to 100"},
+      {{"--volume", "loud"}, "--volume needs a percentage from 0 to 100"},
+      {{"--audio-device="}, "--audio-device needs a device's name"},
   };
   for (const Case& c : cases) {
     const auto parsed = Parse(c.arguments);

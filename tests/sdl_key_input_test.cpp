@@ -197,6 +197,22 @@ TEST(SdlKeyInput, KeysTheHostKeepsNeverReachTheMachine) {
   ExpectKey(out.keys[3], 0x3F, false, false);
 }
 
+TEST(SdlKeyInput, PauseAndFastForwardAreTheHostsAndFastForwardLastsWhileHeld) {
+  pc::SdlKeyInput input;
+  const auto out =
+      Feed(input, {Down(SDL_SCANCODE_PAUSE, SDLK_PAUSE, KMOD_LALT),
+                   Up(SDL_SCANCODE_PAUSE, SDLK_PAUSE), Down(SDL_SCANCODE_F12, SDLK_F12, KMOD_LALT),
+                   Up(SDL_SCANCODE_LALT, SDLK_LALT), Up(SDL_SCANCODE_F12, SDLK_F12),
+                   Down(SDL_SCANCODE_F12, SDLK_F12), Up(SDL_SCANCODE_F12, SDLK_F12)});
+  EXPECT_EQ(out.commands,
+            (std::vector<HostCommand>{HostCommand::toggle_pause, HostCommand::fast_forward,
+                                      HostCommand::fast_forward_end}));
+  // F12 without Alt is the machine's; so is the release of an Alt it never saw pressed: dropped.
+  ASSERT_EQ(out.keys.size(), 2u);
+  ExpectKey(out.keys[0], 0x58, false, true);
+  ExpectKey(out.keys[1], 0x58, false, false);
+}
+
 TEST(SdlKeyInput, CtrlBreakReleasesAsBreakEvenAfterCtrlIsUp) {
   pc::SdlKeyInput input;
   const auto out =

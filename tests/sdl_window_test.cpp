@@ -222,7 +222,10 @@ class SdlWindow : public ::testing::Test {
   // `renderer`: SDL's software renderer (the CPU scales), a renderer by name, or "" for the
   // program's choice, which under Xvfb finds OpenGL drawn by Mesa on the CPU and so scales on the
   // CPU too. Mesa's own leaks at exit are not the program's: not checked but with "software".
-  void Start(const std::string& renderer = "software") {
+  void Start(const std::string& renderer = "software", std::vector<std::string> options = {}) {
+    std::vector<char*> argv{const_cast<char*>(TESSALOOP_EXECUTABLE)};
+    for (std::string& option : options) argv.push_back(option.data());
+    argv.push_back(nullptr);
     const pid_t pid = fork();
     if (pid == 0) {
       if (chdir(dir_.c_str()) != 0) _exit(126);
@@ -239,7 +242,7 @@ class SdlWindow : public ::testing::Test {
       if (!renderer.empty()) setenv("SDL_RENDER_DRIVER", renderer.c_str(), 1);
       freopen("stdout.txt", "w", stdout);
       freopen("stderr.txt", "w", stderr);
-      execl(TESSALOOP_EXECUTABLE, TESSALOOP_EXECUTABLE, static_cast<char*>(nullptr));
+      execv(TESSALOOP_EXECUTABLE, argv.data());
       _exit(127);
     }
     program_ = Child(pid);
@@ -255,7 +258,7 @@ class SdlWindow : public ::testing::Test {
   unsigned long FindWindow() {
     const auto end = std::chrono::steady_clock::now() + 30s;
     while (program_.running() && std::chrono::steady_clock::now() < end) {
-      const std::string id = X("xdotool search --name '^Tessaloop Music Disk$'");
+      const std::string id = X("xdotool search --name '^Tessaloop Music Disk'");
       if (!id.empty()) {
         const unsigned long window = std::stoul(id.substr(0, id.find('\n')));
         X("xdotool mousemove --window " + std::to_string(window) + " 20 20");
@@ -449,12 +452,44 @@ TEST_F(SdlWindow, KeysReachTheDiskWhichEndsNormally) {
   Press("Escape");
   await_colours("menu_again.png", shown(menu.palette.data(), 256));
   Press("q");
+  // The credits go to standard output as the program ends, and stay in the window until a key.
+  const auto credits_end = std::chrono::steady_clock::now() + 60s;
+  while (std::chrono::steady_clock::now() < credits_end && program_.running() &&
+         ReadFile(dir_ / "stdout.txt").find("Public Release 1.0") == std::string::npos) {
+    std::this_thread::sleep_for(100ms);
+  }
+  EXPECT_NE(ReadFile(dir_ / "stdout.txt").find("Tessaloop Music Disk - Public Release 1.0"),
+            std::string::npos);
+  std::this_thread::sleep_for(1s);
+  EXPECT_TRUE(program_.running()) << "the last screen stays until a key";
+  Press("space");
   const auto code = program_.wait(60s);
   ASSERT_TRUE(code) << "the run did not end; stderr: " << ReadFile(dir_ / "stderr.txt");
   EXPECT_EQ(*code, 0) << ReadFile(dir_ / "stderr.txt");
-  EXPECT_NE(ReadFile(dir_ / "stdout.txt").find("Tessaloop Music Disk - Public Release 1.0"),
-            std::string::npos);
-  EXPECT_TRUE(X("xdotool search --name '^Tessaloop Music Disk$'").empty()) << "the window closed";
+  EXPECT_TRUE(X("xdotool search --name '^Tessaloop Music Disk'").empty()) << "the window closed";
+}
+
+// A key other than 1 to 6 on the setup screen ends the disk at once ("Error de sonido 2"): its
+// last screen stays until a key, or the window closes at once with --exit. The exit code is the
+// program's either way.
+TEST_F(SdlWindow, TheLastScreenStaysUntilAKeyUnlessToldToExit) {
+  for (const bool exit_at_end : {false, true}) {
+    Start("software",
+          exit_at_end ? std::vector<std::string>{"--exit"} : std::vector<std::string>{});
+    ASSERT_NE(FindWindow(), 0u) << ReadFile(dir_ / "stderr.txt");
+    std::this_thread::sleep_for(500ms);
+    Press("x");
+    if (!exit_at_end) {
+      std::this_thread::sleep_for(1500ms);
+      EXPECT_TRUE(program_.running()) << "the last screen went";
+      EXPECT_NE(ReadFile(dir_ / "stdout.txt").find("Error de sonido 2"), std::string::npos);
+      Press("space");
+    }
+    const auto code = program_.wait(exit_at_end ? 5s : 10s);
+    ASSERT_TRUE(code) << "exit_at_end " << exit_at_end;
+    EXPECT_EQ(*code, 0) << ReadFile(dir_ / "stderr.txt");
+    EXPECT_NE(ReadFile(dir_ / "stdout.txt").find("Error de sonido 2"), std::string::npos);
+  }
 }
 
 // Drawn on the CPU straight into the window: after a resize the picture is redrawn whole, 4:3

@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/hosts/sdl/sdl_audio_output.h"
 #include "platform/machine.h"
 #include "platform/pc.h"
 #include "platform/sound/driver_file.h"
@@ -337,16 +336,30 @@ TEST_F(SoundKitTest, TheTestTuneLoadsInLibxmpToo) {
   xmp_free_context(context);
 }
 
+// An output that cannot be had (the host's own SDL output never fails so: it plays into nothing).
+class UnavailableOutput final : public pc::AudioOutput {
+ public:
+  bool open(const pc::AudioFormat&, pc::AudioSource&, pc::MachineTime) override {
+    error_ = "no such device";
+    return false;
+  }
+  void close() override {}
+  void run_until(pc::MachineTime) override {}
+  void lock() override {}
+  void unlock() override {}
+};
+
 class SoundKitDeviceTest : public SoundKitTest {
  protected:
-  SoundKitDeviceTest() : SoundKitTest(pc::MakeSdlAudioOutput) {}
+  SoundKitDeviceTest()
+      : SoundKitTest([]() -> std::unique_ptr<pc::AudioOutput> {
+          return std::make_unique<UnavailableOutput>();
+        }) {}
 };
 
 TEST_F(SoundKitDeviceTest, AnOutputThatCannotOpenGivesTheStartUpCodeAndSilence) {
-  ::setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
   EXPECT_EQ(LoadDriver("sb16.mse"), pc::kit_result::output_failed);
-  ::unsetenv("SDL_AUDIODRIVER");
-  EXPECT_FALSE(machine_.sound().output_error().empty());
+  EXPECT_EQ(machine_.sound().output_error(), "no such device");
   EXPECT_FALSE(machine_.sound().driver_loaded());
   SongWithoutDriver();
 }

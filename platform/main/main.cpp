@@ -4,6 +4,8 @@
 #include <iostream>
 #include <memory>
 #include <span>
+#include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -36,6 +38,14 @@ int Record(const pc::CommandLine& options) {
   }
 }
 
+int ListAudioDevices() {
+  std::string error;
+  const std::vector<std::string> names = pc::SdlAudioDeviceNames(error);
+  for (const std::string& name : names) std::cout << name << "\n";
+  if (!error.empty()) std::cerr << "tessaloop: " << error << "\n";
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -54,12 +64,19 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (!options.record_dir.empty()) return Record(options);
+  if (options.list_audio_devices) return ListAudioDevices();
 
   pc::MachineConfig config;
   config.clock = pc::ClockMode::real_time;
-  config.audio_output = pc::MakeSdlAudioOutput;
+  const auto audio = std::make_shared<pc::SdlAudioControl>(
+      pc::SdlAudioSettings{options.audio_device, options.volume_percent, options.mute});
+  config.audio_output = pc::SdlAudioOutputMaker(audio);
   // The host outlives the machine: the sound kit closes its audio device while SDL still runs.
-  pc::SdlHost host({options.fullscreen, options.capture_dir, options.picture});
+  pc::SdlHost host({.fullscreen = options.fullscreen,
+                    .capture_dir = options.capture_dir,
+                    .picture = options.picture,
+                    .exit_at_end = options.exit_at_end,
+                    .audio = audio});
   std::unique_ptr<pc::Machine> machine;
   try {
     config.rom_font = pc::StandardTextFont();
@@ -69,9 +86,12 @@ int main(int argc, char** argv) {
     return pc::exit_code::cannot_start;
   }
   if (!host.open()) return pc::exit_code::unavailable;
-  // Returns with the window closed.
-  const pc::RunResult result = host.run(*machine, MusicDisk);
-  pc::WriteLastTextScreen(*machine, result, std::cout, isatty(STDOUT_FILENO) != 0);
+  // The last text screen goes to standard output as the program ends, while the window may go on
+  // showing it. Returns with the window closed.
+  const pc::RunResult result = host.run(*machine, MusicDisk, [&](const pc::RunResult& end) {
+    pc::WriteLastTextScreen(*machine, end, std::cout, isatty(STDOUT_FILENO) != 0);
+    std::cout.flush();
+  });
   machine.reset();  // closes the audio device
   return result.exit_code;
 }

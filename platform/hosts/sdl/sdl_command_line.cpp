@@ -25,6 +25,17 @@ std::optional<std::string> OptionValue(std::string_view name, std::span<const ch
   return std::nullopt;
 }
 
+// A whole percentage, 0 to 100.
+std::optional<int> ParsePercent(const std::string& text) {
+  if (text.empty() || text.size() > 3 ||
+      text.find_first_not_of("0123456789") != std::string::npos) {
+    return std::nullopt;
+  }
+  const int percent = std::stoi(text);
+  if (percent > 100) return std::nullopt;
+  return percent;
+}
+
 // A time limit in seconds: a plain non-negative decimal number.
 std::optional<double> ParseSeconds(const std::string& text) {
   if (text.empty() || text.find_first_not_of("0123456789.") != std::string::npos) {
@@ -49,6 +60,19 @@ ParsedCommandLine ParseCommandLine(std::span<const char* const> arguments) {
       options.version = true;
     } else if (argument == "--fullscreen") {
       options.fullscreen = true;
+    } else if (argument == "--exit") {
+      options.exit_at_end = true;
+    } else if (argument == "--mute") {
+      options.mute = true;
+    } else if (argument == "--list-audio-devices") {
+      options.list_audio_devices = true;
+    } else if (auto device = OptionValue("--audio-device", arguments, i, missing)) {
+      if (device->empty()) return {std::nullopt, "--audio-device needs a device's name"};
+      options.audio_device = *device;
+    } else if (auto volume = OptionValue("--volume", arguments, i, missing)) {
+      const auto percent = ParsePercent(*volume);
+      if (!percent) return {std::nullopt, "--volume needs a percentage from 0 to 100"};
+      options.volume_percent = *percent;
     } else if (auto dir = OptionValue("--capture-dir", arguments, i, missing)) {
       if (dir->empty()) return {std::nullopt, "--capture-dir needs a directory"};
       options.capture_dir = *dir;
@@ -85,8 +109,10 @@ ParsedCommandLine ParseCommandLine(std::span<const char* const> arguments) {
 }
 
 std::string UsageText() {
-  return "Usage: tessaloop [--fullscreen] [--scaling MODE] [--aspect SHAPE] [--capture-dir DIR]\n"
-         "                 [--help] [--version]\n"
+  return "Usage: tessaloop [--fullscreen] [--scaling MODE] [--aspect SHAPE] [--exit]\n"
+         "                 [--audio-device NAME] [--volume PERCENT] [--mute]\n"
+         "                 [--capture-dir DIR] [--help] [--version]\n"
+         "       tessaloop --list-audio-devices\n"
          "       tessaloop --record DIR --keys FILE [--until SECONDS]\n"
          "Plays the Tessaloop Music Disk from the data files in the current directory.\n"
          "\n"
@@ -96,6 +122,11 @@ std::string UsageText() {
          "                     nearest (nearest neighbour to fit)\n"
          "  --aspect SHAPE     4:3 (as the period monitor showed it; the default) or square\n"
          "                     (the mode's own pixels: 320x200 as 1:1)\n"
+         "  --exit             close the window as the disk ends (otherwise its last screen\n"
+         "                     stays until a key or the window's close)\n"
+         "  --audio-device NAME  play through this device (--list-audio-devices lists them)\n"
+         "  --volume PERCENT   0 to 100 (default 100)\n"
+         "  --mute             no sound (the disk plays on)\n"
          "  --capture-dir DIR  where Ctrl+F5 writes screenshots (default: the current directory)\n"
          "  --record DIR       no window: run in virtual time, typing the keys of FILE, and\n"
          "                     write every changed frame, audio.wav and video.ffconcat to DIR\n"

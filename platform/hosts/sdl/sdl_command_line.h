@@ -17,6 +17,12 @@ struct CommandLine {
   bool fullscreen = false;
   std::filesystem::path capture_dir;  // screenshots; empty: the current directory
   PictureStyle picture;               // --scaling, --aspect
+  bool exit_at_end = false;           // --exit: close as the program ends, not at a key
+  // --audio-device NAME, --volume PERCENT, --mute; --list-audio-devices lists the names.
+  std::string audio_device;
+  int volume_percent = 100;
+  bool mute = false;
+  bool list_audio_devices = false;
   // --record DIR --keys FILE [--until SECONDS]: a headless recording instead of the window.
   std::filesystem::path record_dir;
   std::filesystem::path keys_file;

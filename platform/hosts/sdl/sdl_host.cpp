@@ -49,6 +49,15 @@ std::thread StartWithoutSignals(Body body) {
   return thread;
 }
 
+// The PC stays on after its program: time passes, the card shows the last screen with its cursor
+// blinking, until the host stops it.
+void ShowLastScreen(Machine& machine) {
+  try {
+    machine.advance_to(MachineTime::max());
+  } catch (const RunResult&) {
+  }
+}
+
 RunResult RunGuarded(Machine& machine, void (*entry)()) {
   try {
     return RunProgram(machine, entry);
@@ -82,12 +91,13 @@ bool SdlHost::open() {
   // main thread, where SDL wants it.
   audio_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
   if (!audio_) std::cerr << "tessaloop: no audio: " << SDL_GetError() << "\n";
-  frame_event_ = SDL_RegisterEvents(2);
+  frame_event_ = SDL_RegisterEvents(3);
   if (frame_event_ == static_cast<Uint32>(-1)) {
     std::cerr << "tessaloop: cannot start the window's events: " << SDL_GetError() << "\n";
     return false;
   }
   ended_event_ = frame_event_ + 1;
+  title_event_ = frame_event_ + 2;
   std::string error;
   if (!presenter_.open(options_.fullscreen, options_.picture, error)) {
     std::cerr << "tessaloop: " << error << "\n";
@@ -130,14 +140,24 @@ bool SdlHost::ensure_display() {
   return false;
 }
 
-RunResult SdlHost::run(Machine& machine, void (*entry)()) {
+RunResult SdlHost::run(Machine& machine, void (*entry)(),
+                       const std::function<void(const RunResult&)>& at_end) {
   WakingFrameMailbox mailbox([this] { PushEvent(frame_event_); });
   machine.add_observer(&mailbox);
+  SongNameWatch song(machine.sound(), [this] { PushEvent(title_event_); });
+  machine.add_observer(&song);
+  song_ = &song;
 
   RunResult result;
   std::atomic<bool> ended{false};
   std::thread program = StartWithoutSignals([&] {
     result = RunGuarded(machine, entry);
+    if (at_end) at_end(result);
+    if (!options_.exit_at_end && !result.by_host) {
+      ended_.store(true, std::memory_order_release);
+      PushEvent(title_event_);
+      ShowLastScreen(machine);
+    }
     ended.store(true, std::memory_order_release);
     PushEvent(ended_event_);
   });
@@ -160,7 +180,10 @@ RunResult SdlHost::run(Machine& machine, void (*entry)()) {
       } while (SDL_PollEvent(&event) != 0);
     }
     keys_.flush(key_events_);
-    for (const KeyEvent& key : key_events_) machine.post_key(key);
+    // A paused machine, or one whose program has ended, takes no keys.
+    if (!paused_ && !ended_.load(std::memory_order_relaxed)) {
+      for (const KeyEvent& key : key_events_) machine.post_key(key);
+    }
     key_events_.clear();
     bool taken = mailbox.take_newer(presenter_.frame());
     if (!taken && std::chrono::steady_clock::now() >= next_frame) {
@@ -185,19 +208,30 @@ RunResult SdlHost::run(Machine& machine, void (*entry)()) {
     }
   }
   program.join();
+  machine.remove_observer(&song);
+  song_ = nullptr;
   machine.remove_observer(&mailbox);
   presenter_.close();
   return result;
 }
 
 void SdlHost::handle(const SDL_Event& event, Machine& machine) {
+  if (event.type == title_event_) {
+    title_.song = song_ != nullptr ? song_->name() : std::string();
+    title_.ended = ended_.load(std::memory_order_acquire);
+    presenter_.set_title(WindowTitle(title_));
+    return;
+  }
   switch (event.type) {
     case SDL_QUIT:  // the window's close button, SIGINT, SIGTERM
       if (!stopping_) machine.request_stop(kUserBreak, "the user ended the run");
       stopping_ = true;
       return;
     case SDL_WINDOWEVENT:
-      if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) keys_.release_all(key_events_);
+      if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+        keys_.release_all(key_events_);
+        if (fast_forward_) command(HostCommand::fast_forward_end, machine);
+      }
       if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
           event.window.event == SDL_WINDOWEVENT_EXPOSED) {
         presenter_.invalidate();
@@ -212,7 +246,19 @@ void SdlHost::handle(const SDL_Event& event, Machine& machine) {
     default:
       break;
   }
-  switch (keys_.take(event, key_events_)) {
+  const HostCommand taken = keys_.take(event, key_events_);
+  if (taken != HostCommand::none) {
+    command(taken, machine);
+  } else if (ended_.load(std::memory_order_acquire) && event.type == SDL_KEYDOWN &&
+             event.key.repeat == 0 && !stopping_) {
+    // A key closes the last screen; the exit code stays the program's.
+    machine.request_stop(kUserBreak, "a key closed the last screen");
+    stopping_ = true;
+  }
+}
+
+void SdlHost::command(HostCommand command, Machine& machine) {
+  switch (command) {
     case HostCommand::toggle_fullscreen:
       presenter_.toggle_fullscreen();
       presenter_.invalidate();
@@ -221,9 +267,36 @@ void SdlHost::handle(const SDL_Event& event, Machine& machine) {
     case HostCommand::screenshot:
       screenshot();
       break;
+    case HostCommand::toggle_pause:
+      // The keys held now are let go before the machine stops; those pressed while it stands are
+      // dropped.
+      keys_.release_all(key_events_);
+      for (const KeyEvent& key : key_events_) machine.post_key(key);
+      key_events_.clear();
+      paused_ = !paused_;
+      apply_pace(machine);
+      break;
+    case HostCommand::fast_forward:
+      fast_forward_ = true;
+      apply_pace(machine);
+      break;
+    case HostCommand::fast_forward_end:
+      fast_forward_ = false;
+      apply_pace(machine);
+      break;
     case HostCommand::none:
       break;
   }
+}
+
+void SdlHost::apply_pace(Machine& machine) {
+  machine.clock().set_pace(paused_         ? Pace::paused
+                           : fast_forward_ ? Pace::unpaced
+                                           : Pace::real_time);
+  if (options_.audio) options_.audio->hold(paused_ || fast_forward_);
+  title_.paused = paused_;
+  title_.fast_forward = fast_forward_ && !paused_;
+  presenter_.set_title(WindowTitle(title_));
 }
 
 void SdlHost::screenshot() {

@@ -12,6 +12,8 @@ HostCommand HostCommandFor(const SDL_Keysym& key) {
     return HostCommand::toggle_fullscreen;
   }
   if (ctrl && key.scancode == SDL_SCANCODE_F5) return HostCommand::screenshot;
+  if (alt && key.scancode == SDL_SCANCODE_PAUSE) return HostCommand::toggle_pause;
+  if (alt && key.scancode == SDL_SCANCODE_F12) return HostCommand::fast_forward;
   return HostCommand::none;
 }
 
@@ -26,8 +28,7 @@ HostCommand SdlKeyInput::take(const SDL_Event& event, std::vector<KeyEvent>& key
     case SDL_KEYDOWN:
       return press(event.key, keys);
     case SDL_KEYUP:
-      release(event.key, keys);
-      return HostCommand::none;
+      return release(event.key, keys);
     case SDL_TEXTINPUT:
       text(event.text.text, keys);
       return HostCommand::none;
@@ -58,22 +59,24 @@ HostCommand SdlKeyInput::press(const SDL_KeyboardEvent& key, std::vector<KeyEven
   return HostCommand::none;
 }
 
-void SdlKeyInput::release(const SDL_KeyboardEvent& key, std::vector<KeyEvent>& keys) {
+HostCommand SdlKeyInput::release(const SDL_KeyboardEvent& key, std::vector<KeyEvent>& keys) {
   flush(keys);
   text_follows_press_ = false;
   const SDL_Scancode scancode = key.keysym.scancode;
-  if (!Valid(scancode)) return;
+  if (!Valid(scancode)) return HostCommand::none;
   if (kept_[scancode]) {
     kept_[scancode] = false;
-    return;
+    // Fast-forward lasts while its key is held, whenever Alt is let go.
+    return scancode == SDL_SCANCODE_F12 ? HostCommand::fast_forward_end : HostCommand::none;
   }
-  if (!down_[scancode]) return;
+  if (!down_[scancode]) return HostCommand::none;
   KeyEvent event;
   event.scan_code = down_[scancode]->scan_code;
   event.extended = down_[scancode]->extended;
   event.pressed = false;
   keys.push_back(event);
   down_[scancode].reset();
+  return HostCommand::none;
 }
 
 void SdlKeyInput::text(const char* utf8, std::vector<KeyEvent>& keys) {

@@ -6,8 +6,9 @@
 //   out with it, or without it at the end of the batch (flush).
 // - SDL's own key repeat is dropped, with its text: the machine's keyboard makes the typematic
 //   repeat itself.
-// - The keys that the host keeps (Alt+Enter and F11 for full screen, Ctrl+F5 for a screenshot)
-//   never reach the machine, neither their press nor their release.
+// - The keys that the host keeps (Alt+Enter and F11 for full screen, Ctrl+F5 for a screenshot,
+//   Alt+Pause to pause, Alt+F12 held to fast-forward) never reach the machine, neither their
+//   press nor their release.
 // - A key the PC keyboard lacks is ignored; so is the release of a key whose press the machine
 //   never saw. When the window loses the focus, every key the machine holds is released, since
 //   their releases will go elsewhere.
@@ -24,7 +25,14 @@
 
 namespace pc {
 
-enum class HostCommand { none, toggle_fullscreen, screenshot };
+enum class HostCommand {
+  none,
+  toggle_fullscreen,
+  screenshot,
+  toggle_pause,
+  fast_forward,      // while the key is held
+  fast_forward_end,  // its release
+};
 
 class SdlKeyInput {
  public:
@@ -37,7 +45,7 @@ class SdlKeyInput {
 
  private:
   HostCommand press(const SDL_KeyboardEvent& key, std::vector<KeyEvent>& keys);
-  void release(const SDL_KeyboardEvent& key, std::vector<KeyEvent>& keys);
+  HostCommand release(const SDL_KeyboardEvent& key, std::vector<KeyEvent>& keys);
   void text(const char* utf8, std::vector<KeyEvent>& keys);
 
   std::optional<KeyEvent> pending_;  // a press waiting for its text

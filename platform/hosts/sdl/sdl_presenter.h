@@ -48,6 +48,9 @@ class SdlPresenter {
     if (canvas_) canvas_->present(frame_);
   }
   void toggle_fullscreen();
+  void set_title(const std::string& title) {
+    if (window_ != nullptr) SDL_SetWindowTitle(window_, title.c_str());
+  }
   void textures_lost() {
     if (canvas_) canvas_->textures_lost(frame_);
   }

@@ -1,0 +1,30 @@
+#include "platform/hosts/sdl/sdl_window_title.h"
+
+namespace pc {
+
+std::string WindowTitle(const TitleState& state) {
+  std::string title = "Tessaloop Music Disk";
+  if (!state.song.empty()) title += " \u2014 " + state.song;
+  if (state.ended) title += " \u2014 press a key to close";
+  if (state.paused) title += " \u2014 paused (Alt+Pause)";
+  if (state.fast_forward) title += " \u2014 fast-forward";
+  return title;
+}
+
+void SongNameWatch::on_retrace(std::uint64_t, const VgaCard&) {
+  const std::string_view now = kit_.song_title();
+  if (now == seen_) return;
+  seen_ = now;
+  {
+    std::lock_guard lock(mutex_);
+    name_ = seen_;
+  }
+  if (changed_) changed_();
+}
+
+std::string SongNameWatch::name() const {
+  std::lock_guard lock(mutex_);
+  return name_;
+}
+
+}  // namespace pc
