@@ -126,11 +126,14 @@ TEST(SdlWindowTitle, NamesTheSongAndWhatTheHostDoes) {
   };
   const Case cases[] = {
       {pc::TitleState{}, "Tessaloop Music Disk"},
-      {{.song = "Edge", .paused = false, .fast_forward = false, .ended = false}, "Tessaloop Music Disk \u2014 Edge"},
+      {{.song = "Edge", .paused = false, .fast_forward = false, .ended = false},
+       "Tessaloop Music Disk - Edge"},
       {{.song = "Why", .paused = true, .fast_forward = false, .ended = false},
-       "Tessaloop Music Disk \u2014 Why \u2014 paused (Alt+Pause)"},
-      {{.song = "", .paused = false, .fast_forward = true, .ended = false}, "Tessaloop Music Disk \u2014 fast-forward"},
-      {{.song = "", .paused = false, .fast_forward = false, .ended = true}, "Tessaloop Music Disk \u2014 press a key to close"},
+       "Tessaloop Music Disk - Why - paused (Alt+Pause)"},
+      {{.song = "", .paused = false, .fast_forward = true, .ended = false},
+       "Tessaloop Music Disk - fast-forward"},
+      {{.song = "", .paused = false, .fast_forward = false, .ended = true},
+       "Tessaloop Music Disk - press a key to close"},
   };
   for (const Case& c : cases) EXPECT_EQ(pc::WindowTitle(c.state), c.title);
 }

@@ -4,10 +4,10 @@ namespace pc {
 
 std::string WindowTitle(const TitleState& state) {
   std::string title = "Tessaloop Music Disk";
-  if (!state.song.empty()) title += " \u2014 " + state.song;
-  if (state.ended) title += " \u2014 press a key to close";
-  if (state.paused) title += " \u2014 paused (Alt+Pause)";
-  if (state.fast_forward) title += " \u2014 fast-forward";
+  if (!state.song.empty()) title += " - " + state.song;
+  if (state.ended) title += " - press a key to close";
+  if (state.paused) title += " - paused (Alt+Pause)";
+  if (state.fast_forward) title += " - fast-forward";
   return title;
 }
 

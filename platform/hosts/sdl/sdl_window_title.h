@@ -1,6 +1,8 @@
 // What the window's title says: the disk's name, the song playing (by its module's own name, the
 // one the menu shows), and what the host is doing with the machine (paused, fast-forwarding, or
-// showing the last screen of a program that has ended).
+// showing the last screen of a program that has ended). Plain ASCII: an X server's older title
+// property carries only the C locale's characters, and a program in that locale would see its
+// title refused.
 #pragma once
 
 #include <functional>
