@@ -1,42 +1,116 @@
 #!/bin/sh
-# CPU share of the SDL host in a real window under Xvfb, in the two states a user spends most time
-# in: waiting for a key on the setup screen, and a song playing with its palette cycling (the
-# presentation of a new frame every retrace, and the mixing). The window is 640 x 480 (the
-# largest default size on a 640 x 480 screen). Prints figures; asserts nothing.
+# What the SDL host costs in a real window under Xvfb, with its sound through a PulseAudio server
+# of its own, counted whole: the program's CPU share of one core, and beside it the X server's and
+# the sound server's share while it runs, in the two states a user spends most time in (waiting
+# for a key on the setup screen; a song playing with its palette cycling). The same for a peer:
+# DOSBox running a busy-waiting palette rotation of the song loop's shape (loop.asm, assembled with
+# nasm), with its sound through the same server. Program and peer take turns in one run, so that
+# whatever else the machine does falls on both, and the figures come out as ratios.
+# Prints figures; asserts nothing.
 #
-#   bench/cpu_usage.sh [build/default/tessaloop] [seconds per measurement]
+#   bench/cpu_usage.sh [build/default/tessaloop] [seconds per measurement] [repetitions]
 #
-# Runs with SDL's software renderer, with the program's own choice (under Xvfb it finds that
-# OpenGL would be drawn by Mesa's llvmpipe on the CPU, and draws on the CPU itself instead), and
-# for comparison with OpenGL on llvmpipe all the same (a real display's GPU takes that work off
-# the CPU).
-# Audio goes to SDL's dummy device, which still pulls (and so mixes) in real time.
+#   PEER     the folder holding loop.asm (default: ../shared/peer beside the repository)
+#   SIZES    the screens to measure on (default: "640x480 1280x960"); the window fills each
+#   CYCLES   DOSBox's cycles setting (default: auto)
+#   AUDIO    SDL's audio driver for the program (default: pulseaudio; "dummy" for none)
+#   SDL_RENDER_DRIVER is passed on as it is (default: the program's own choice).
+#
+# Also printed: the time from start to the window's appearing, and resident memory in the song
+# loop (in the peer's loop for DOSBox). Needs Xvfb, xdotool, pulseaudio, pactl, dosbox, nasm.
 set -eu
 
+here=$(cd "$(dirname "$0")" && pwd)
 program=$(realpath "${1:-build/default/tessaloop}")
 seconds=${2:-10}
+repetitions=${3:-3}
+peer=${PEER:-}
+if [ -z "$peer" ]; then  # ../shared/peer beside the repository or beside its worktree's folder
+  for peer in "$here/../../shared/peer" "$here/../../../shared/peer"; do
+    [ -f "$peer/loop.asm" ] && break
+  done
+fi
+sizes=${SIZES:-640x480 1280x960}
+cycles=${CYCLES:-auto}
+audio=${AUDIO:-pulseaudio}
 disk=$(dirname "$program")/disk
 ticks=$(getconf CLK_TCK)
 work=$(mktemp -d)
-trap 'kill $server 2>/dev/null || true; rm -rf "$work"' EXIT
+server=
+sound=
+trap 'for p in $server $sound; do kill $p 2>/dev/null || true; done; wait 2>/dev/null; rm -rf "$work"' EXIT
 
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp >/dev/null 2>&1 &
-server=$!
-exec 3>&-
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-DISPLAY=:$(cat "$work/display")
-export DISPLAY
+[ -f "$peer/loop.asm" ] || { echo "no peer: $peer/loop.asm (set PEER)"; exit 1; }
+nasm -f bin "$peer/loop.asm" -o "$work/loop.com"
+
+# A user-mode PulseAudio of the run's own, on a null sink: no sound card needed, and what the
+# server spends on a stream is the same work.
+mkdir "$work/pulse"
+PULSE_RUNTIME_PATH=$work/pulse PULSE_STATE_PATH=$work/pulse HOME=$work pulseaudio -n \
+  --daemonize=no --exit-idle-time=-1 --log-target=stderr -L "module-null-sink sink_name=bench" \
+  -L "module-native-protocol-unix socket=$work/pulse/native auth-anonymous=1" \
+  >"$work/pulse.log" 2>&1 &
+sound=$!
+PULSE_SERVER=unix:$work/pulse/native
+export PULSE_SERVER
+for _ in $(seq 50); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
+pactl info >/dev/null 2>&1 || { echo "no PulseAudio: $(cat "$work/pulse.log")"; exit 1; }
 
 # utime + stime of a process, in clock ticks.
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+# Every thread of process $1: its name ("main" for the main thread) and its ticks, one a line.
+thread_ticks() {
+  for task in /proc/"$1"/task/*; do
+    awk -v main="$1" '{ tid = $1; sub(/^[^(]*\(/, ""); name = $0; sub(/\).*/, "", name);
+           if (tid == main) name = "main"; n = split($0, f, ") "); split(f[n], v, " ");
+           print name "\t" v[12] + v[13] }' "$task/stat" 2>/dev/null
+  done
+}
 
-# Percent of one core that process $1 uses over $seconds.
-share() {
-  before=$(cpu_ticks "$1")
+# Percent of one core that processes $1 (program), the X server and the sound server use over
+# $seconds: "program x sound".
+shares() {
+  a0=$(cpu_ticks "$1") x0=$(cpu_ticks "$server") s0=$(cpu_ticks "$sound")
+  thread_ticks "$1" >"$work/threads.0"
+  t0=$(date +%s.%N)
   sleep "$seconds"
-  after=$(cpu_ticks "$1")
-  echo "$before $after" | awk -v t="$ticks" -v s="$seconds" '{ printf "%.1f", ($2 - $1) * 100 / t / s }'
+  a1=$(cpu_ticks "$1") x1=$(cpu_ticks "$server") s1=$(cpu_ticks "$sound")
+  t1=$(date +%s.%N)
+  thread_ticks "$1" >"$work/threads.1"
+  echo "$a0 $a1 $x0 $x1 $s0 $s1 $t0 $t1" | awk -v t="$ticks" '{ s = $8 - $7;
+    printf "%.2f %.2f %.2f", ($2 - $1) * 100 / t / s, ($4 - $3) * 100 / t / s,
+      ($6 - $5) * 100 / t / s }'
+}
+
+# The song loop's threads, by name, summed over threads of one name.
+thread_split() {
+  awk -F '\t' -v t="$ticks" -v s="$seconds" 'FNR == NR { before[$1] += $2; next }
+    { after[$1] += $2 } END { for (n in after) if (after[n] > before[n])
+      printf " %s %.2f%%", n, (after[n] - before[n]) * 100 / t / s }' \
+    "$work/threads.0" "$work/threads.1"
+}
+
+# Whether process $1 runs (an ended child stays a zombie until waited for).
+alive() { state=$(awk '{ print $3 }' "/proc/$1/stat" 2>/dev/null) && [ "$state" != Z ]; }
+
+resident_mb() { awk '/^VmRSS/ { printf "%.0f", $2 / 1024 }' "/proc/$1/status"; }
+
+now() { date +%s.%N; }
+
+# Waits for a window named by xdotool's arguments while process $pid lives; prints the seconds
+# since $1, or "none".
+window_after() {
+  started=$1
+  shift
+  for _ in $(seq 500); do
+    alive "$pid" || break
+    if xdotool search "$@" >/dev/null 2>&1; then
+      echo "$started $(now)" | awk '{ printf "%.2f", $2 - $1 }'
+      return
+    fi
+    sleep 0.01
+  done
+  echo "none"
 }
 
 press() {
@@ -45,37 +119,83 @@ press() {
   xdotool keyup "$1"
 }
 
-measure() {
-  renderer=$1
+measure_program() {
   rm -rf "$work/disk" && cp -r "$disk" "$work/disk"
-  (cd "$work/disk" && SDL_AUDIODRIVER=dummy SDL_RENDER_DRIVER=$renderer exec "$program" \
-    >/dev/null 2>"$work/stderr") &
+  started=$(now)
+  (cd "$work/disk" && SDL_AUDIODRIVER=$audio exec "$program" >/dev/null 2>"$work/stderr") &
   pid=$!
-  window=
-  for _ in $(seq 100); do
-    window=$(xdotool search --name '^Tessaloop Music Disk$' 2>/dev/null | head -n 1) || true
-    [ -n "$window" ] && break
-    sleep 0.1
-  done
-  [ -n "$window" ] || { echo "no window: $(cat "$work/stderr")"; exit 1; }
+  startup=$(window_after "$started" --onlyvisible --name '^Tessaloop Music Disk$')
+  [ "$startup" != none ] || { echo "no window: $(cat "$work/stderr")"; exit 1; }
+  window=$(xdotool search --name '^Tessaloop Music Disk$' | head -n 1)
   xdotool mousemove --window "$window" 20 20
   sleep 2
-  text=$(share "$pid")
-  text_x=$(share "$server")
+  setup=$(shares "$pid")
   # Card 1, then song 1: the second key waits in the keyboard buffer through the intro.
   press 1
   press 1
   # The intro and the menu's fade-in take about half a minute; the song loop follows.
   sleep 40
-  song=$(share "$pid")
-  song_x=$(share "$server")
+  song=$(shares "$pid")
+  threads=$(thread_split)
+  memory=$(resident_mb "$pid")
   kill -TERM "$pid"
   wait "$pid" || true
-  printf '%-9s setup screen: %5s%% (X server %5s%%)   song loop: %5s%% (X server %5s%%)\n' \
-    "${renderer:-chosen}" "$text" "$text_x" "$song" "$song_x"
 }
 
-echo "CPU share of one core, $seconds s each, window 640x480:"
-measure software
-measure ""
-measure opengl
+measure_peer() {
+  cat >"$work/dosbox.conf" <<CONF
+[sdl]
+output=surface
+[cpu]
+cycles=$cycles
+[autoexec]
+mount c $work
+c:
+loop.com
+CONF
+  # A connection the X server refuses ends DOSBox at once: start it again.
+  for _ in 1 2 3; do
+    started=$(now)
+    SDL_AUDIODRIVER=pulse dosbox -conf "$work/dosbox.conf" -noconsole >"$work/dosbox.log" 2>&1 &
+    pid=$!
+    peer_startup=$(window_after "$started" --onlyvisible --class dosbox)
+    alive "$pid" && [ "$peer_startup" != none ] && break
+    wait "$pid" 2>/dev/null || true
+  done
+  [ "$peer_startup" != none ] || { echo "DOSBox did not start: $(tail -n 3 "$work/dosbox.log")"; exit 1; }
+  sleep 3
+  dosbox=$(shares "$pid")
+  peer_memory=$(resident_mb "$pid")
+  kill "$pid"
+  wait "$pid" 2>/dev/null || true
+}
+
+# "a x s" and "b y t": (a + s) / (b + t), the program and its sound server against the peer and
+# its sound server.
+ratio() { echo "$1 $2" | awk '{ d = $4 + $6; printf "%.2f", (d > 0 ? ($1 + $3) / d : 0) }'; }
+
+for size in $sizes; do
+  exec 3>"$work/display"
+  Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp >/dev/null 2>&1 &
+  server=$!
+  exec 3>&-
+  for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+  DISPLAY=:$(cat "$work/display")
+  export DISPLAY
+  echo "Screen $size (the window fills it), $seconds s a measurement, percent of one core as"
+  echo "process + X server + sound server; ratio = (program + sound server) / (DOSBox + sound server):"
+  for repetition in $(seq "$repetitions"); do
+    measure_program
+    measure_peer
+    echo "$setup $song $dosbox" | awk -v r="$repetition" '{
+      printf "  #%d setup %5.2f + %5.2f + %5.2f | song %5.2f + %5.2f + %5.2f | DOSBox %5.2f + %5.2f + %5.2f\n",
+        r, $1, $2, $3, $4, $5, $6, $7, $8, $9 }'
+    echo "     ratio: setup $(ratio "$setup" "$dosbox"), song $(ratio "$song" "$dosbox");" \
+      "start to window ${startup} s (DOSBox ${peer_startup} s);" \
+      "resident ${memory} MB (DOSBox ${peer_memory} MB)"
+    echo "     song loop by thread:$threads"
+  done
+  kill "$server"
+  wait "$server" 2>/dev/null || true
+  server=
+done
