@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -45,13 +46,34 @@ bool DrawsOnTheCpu(const SDL_RendererInfo& info) {
   return false;
 }
 
+// Whether a GPU could draw for a renderer. On Linux every GPU driver has a render node; without
+// one, any OpenGL there is draws on the CPU, and finding that out by creating a context costs a
+// tenth of a second, tens of megabytes and a thread per core.
+bool GpuMayDraw() {
+#ifdef __linux__
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", error)) {
+    if (entry.path().filename().string().starts_with("renderD")) return true;
+  }
+  return false;
+#else
+  return true;
+#endif
+}
+
 }  // namespace
 
 std::chrono::nanoseconds PresentInterval(int refresh_hz, bool vsync) {
   constexpr std::int64_t frame_ns = VgaCard::frame_duration.count();
-  if (vsync || refresh_hz <= 0) return std::chrono::nanoseconds(0);
+  // With vsync a present waits for the refresh: it must begin a little before it, or it waits
+  // for the one after.
+  constexpr std::int64_t vsync_margin_ns = 2'000'000;
+  if (refresh_hz <= 0) return std::chrono::nanoseconds(0);
   const std::int64_t refresh_ns = 1'000'000'000 / refresh_hz;
-  return std::chrono::nanoseconds(refresh_ns > frame_ns ? refresh_ns : 0);
+  // Rates come in whole hertz: a display reported at 70 Hz may run at the machine's 70.086.
+  const bool slower = 2'000'000'000 / (2 * std::int64_t{refresh_hz} + 1) > frame_ns;
+  if (!slower) return std::chrono::nanoseconds(0);
+  return std::chrono::nanoseconds(vsync ? refresh_ns - vsync_margin_ns : refresh_ns);
 }
 
 bool SdlPresenter::open(bool fullscreen, PictureStyle style, std::string& error) {
@@ -71,7 +93,7 @@ bool SdlPresenter::open(bool fullscreen, PictureStyle style, std::string& error)
   const WindowSize smallest = DefaultWindowSize({0, 0}, style);
   SDL_SetWindowMinimumSize(window_, smallest.width, smallest.height);
   if (fullscreen) SDL_ShowCursor(SDL_DISABLE);
-  if (!SoftwareAskedFor()) {
+  if (RendererAskedFor() ? !SoftwareAskedFor() : GpuMayDraw()) {
     // Without a refresh rate to follow (the dummy and offscreen drivers), vsync would be a guess:
     // presentation then follows the machine's own retraces.
     SDL_Renderer* renderer =

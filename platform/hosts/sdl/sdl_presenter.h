@@ -5,7 +5,8 @@
 // SDL_RENDER_DRIVER=software, or the only one there is) or an OpenGL that draws on the CPU (Mesa's
 // llvmpipe on a machine without a GPU): then the CPU draws straight into the window's surface,
 // which does the same work without the renderer's copies. A renderer asked for by name in
-// SDL_RENDER_DRIVER is used as it is.
+// SDL_RENDER_DRIVER is used as it is. Where no GPU could draw (no render node), SDL's renderers
+// are not even tried.
 //
 // All of it runs on SDL's main thread.
 #pragma once
@@ -23,8 +24,9 @@
 namespace pc {
 
 // How often to present while frames come every retrace: as often as they come (0), unless the
-// display refreshes less often and nothing else paces the presents (no vsync); then once a
-// refresh, the newest frame each time. `refresh_hz` 0: not known.
+// display refreshes less often; then once a refresh, the newest frame each time, with vsync or
+// without (a frame the display never shows is not worth drawing; with vsync the host wakes a
+// little before the refresh, which the present then waits for). `refresh_hz` 0: not known.
 std::chrono::nanoseconds PresentInterval(int refresh_hz, bool vsync);
 
 class SdlPresenter {
