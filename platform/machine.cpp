@@ -138,9 +138,26 @@ void Machine::wait_for_key() {
         advance_to(next);
       }
     } else {
-      advance_to(VgaCard::retrace_start(next_retrace_));
+      // While the program waits nothing it does can change the picture: sleep until a key comes
+      // (posting one wakes the clock) or the picture's next change shows, then hand over the
+      // retraces passed in between at once.
+      MachineTime until = std::min(next_picture_change(), keyboard_.next_event_time());
+      if (config_.stop_at) until = std::min(until, *config_.stop_at);
+      clock_.sleep_until(until);
+      advance_to(now());
     }
   }
+}
+
+MachineTime Machine::next_picture_change() const {
+  // Text blinks (the cursor every cursor_blink_frames retraces, blinking characters at a
+  // multiple of that); a graphics picture only changes when the program draws. Not further than
+  // a second ahead, whatever comes.
+  constexpr std::uint64_t blink = VgaCard::cursor_blink_frames;
+  const std::uint64_t retrace = vga_.mode() == VideoMode::text_80x25
+                                    ? (next_retrace_ + blink - 1) / blink * blink
+                                    : next_retrace_ + 70;
+  return VgaCard::retrace_start(retrace);
 }
 
 std::uint32_t Machine::clock_seed() const {

@@ -126,6 +126,9 @@ class Machine {
   void take_inbox();
   void check_stop();
   void on_retrace(std::uint64_t retrace);
+  // When the next retrace that shows a picture other than the last comes, if the program draws
+  // nothing meanwhile.
+  MachineTime next_picture_change() const;
 
   MachineConfig config_;
   Clock clock_;

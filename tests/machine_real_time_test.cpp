@@ -2,6 +2,11 @@
 // overrun the short retrace (2 lines, 64 microseconds) by far, as they do on a busy machine.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "platform/hosts/key_script.h"
 #include "platform/machine.h"
 #include "platform/pc.h"
 
@@ -21,6 +26,39 @@ TEST(MachineRealTime, RetraceWaitsEndEvenWhenSleepsOverrunTheRetrace) {
     }
   }
   EXPECT_GE(pc::VgaCard::retrace_at(machine.now()) - start, static_cast<std::uint64_t>(frames));
+}
+
+// While the program waits for a key nothing it does changes the picture: the machine's thread
+// wakes only when the text's blink changes it (or a key comes), and then hands over every
+// retrace it passed, none left out.
+TEST(MachineRealTime, AWaitForAKeyWakesForTheBlinkNotEveryRetrace) {
+  struct Retraces final : pc::RetraceObserver {
+    std::vector<std::uint64_t> numbers;
+    std::vector<std::chrono::steady_clock::time_point> times;
+    void on_retrace(std::uint64_t retrace, const pc::VgaCard&) override {
+      numbers.push_back(retrace);
+      times.push_back(std::chrono::steady_clock::now());
+    }
+  } retraces;
+  pc::MachineConfig config;
+  config.clock = pc::ClockMode::real_time;
+  pc::Machine machine(config);
+  machine.add_observer(&retraces);
+  std::thread typist([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    for (const pc::KeyEvent& key : pc::ParseKeyScript("0 a\n")) machine.post_key(key);
+  });
+  machine.wait_for_key();
+  typist.join();
+  machine.remove_observer(&retraces);
+  ASSERT_GT(retraces.numbers.size(), 16u);
+  std::size_t wake_ups = 1;
+  for (std::size_t i = 1; i < retraces.numbers.size(); ++i) {
+    EXPECT_EQ(retraces.numbers[i], retraces.numbers[i - 1] + 1);
+    wake_ups += retraces.times[i] - retraces.times[i - 1] > std::chrono::milliseconds(2);
+  }
+  // One wake-up per blink period of 8 retraces, and one for the key.
+  EXPECT_LE(wake_ups, retraces.numbers.size() / 4) << retraces.numbers.size() << " retraces";
 }
 
 }  // namespace
