@@ -105,6 +105,20 @@ std::vector<SharpScaler::Tap> SharpScaler::Taps(int source, int target, bool nea
   return taps;
 }
 
+std::vector<SharpScaler::Run> SharpScaler::Runs(const std::vector<Tap>& taps) {
+  std::vector<Run> runs;
+  for (int x = 0; x < static_cast<int>(taps.size()); ++x) {
+    const Tap& tap = taps[static_cast<std::size_t>(x)];
+    if (!runs.empty() && tap.weight == 0 && runs.back().tap.weight == 0 &&
+        runs.back().tap.first == tap.first) {
+      ++runs.back().count;
+      continue;
+    }
+    runs.push_back({x, 1, tap});
+  }
+  return runs;
+}
+
 std::pair<int, int> SharpScaler::Reach(const std::vector<Tap>& taps, int begin, int end) {
   // Both taps grow with the output index.
   const auto first = std::partition_point(taps.begin(), taps.end(),
@@ -159,13 +173,28 @@ void SharpScaler::across(const std::uint32_t* colours, std::uint32_t* line, int 
       }
     }
 #endif
-    for (; x < x_end; ++x) line[x] = colours[x / k];
+  }
+  if (runs_.size() * 2 > columns_.size()) {
+    // Runs of a column or two (text's 720 dots in fewer or a few more pixels): column by column.
+    for (; x < x_end; ++x) {
+      const Tap& column = columns_[static_cast<std::size_t>(x)];
+      const std::uint32_t a = colours[column.first];
+      line[x] = column.weight == 0 ? a : Blend(a, colours[column.second], column.weight);
+    }
     return;
   }
-  for (; x < x_end; ++x) {
-    const Tap& column = columns_[static_cast<std::size_t>(x)];
-    const std::uint32_t a = colours[column.first];
-    line[x] = column.weight == 0 ? a : Blend(a, colours[column.second], column.weight);
+  // The run holding x_begin, then run by run.
+  auto run = std::partition_point(runs_.begin(), runs_.end(),
+                                  [x](const Run& r) { return r.begin + r.count <= x; });
+  for (; x < x_end; ++run) {
+    const int end = std::min(run->begin + run->count, x_end);
+    const Tap& tap = run->tap;
+    if (tap.weight == 0) {
+      std::fill(line + x, line + end, colours[tap.first]);
+    } else {
+      line[x] = Blend(colours[tap.first], colours[tap.second], tap.weight);
+    }
+    x = end;
   }
 }
 
@@ -192,6 +221,7 @@ PixelBox SharpScaler::scale_from(const Source& in, int width, int height, std::u
     changed.reset();
     if (width != width_ || out_width != out_width_) {
       columns_ = Taps(width, out_width, nearest_);
+      runs_ = Runs(columns_);
       whole_multiple_ = WholeMultiple(columns_, width);
     }
     if (height != height_ || out_height != out_height_) rows_ = Taps(height, out_height, nearest_);
@@ -213,7 +243,14 @@ PixelBox SharpScaler::scale_from(const Source& in, int width, int height, std::u
     const Tap& row = rows_[static_cast<std::size_t>(y)];
     std::uint32_t* line = out + static_cast<std::ptrdiff_t>(y) * out_pitch_pixels;
     if (row.weight == 0) {
-      across(colours_of(in, row.first, first, last), line, x_begin, x_end);
+      const Tap* above = y > y_begin ? &rows_[static_cast<std::size_t>(y - 1)] : nullptr;
+      if (above != nullptr && above->weight == 0 && above->first == row.first) {
+        // The same source row as the line above: a copy, cheaper than spreading it again.
+        std::memcpy(line + x_begin, line - out_pitch_pixels + x_begin,
+                    static_cast<std::size_t>(x_end - x_begin) * sizeof(std::uint32_t));
+      } else {
+        across(colours_of(in, row.first, first, last), line, x_begin, x_end);
+      }
       continue;
     }
     const std::uint32_t* top = colours_of(in, row.first, first, last);

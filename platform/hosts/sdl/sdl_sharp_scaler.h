@@ -42,6 +42,15 @@ class SharpScaler {
     std::uint32_t weight = 0;  // of the neighbour, 0 to 256
   };
   static std::vector<Tap> Taps(int source, int target, bool nearest);
+  // Runs of output columns: `count` columns that take one source pixel alone (weight 0), or a
+  // single blended one. Spreading a row across then costs a fill per source pixel, not a look-up
+  // per output pixel.
+  struct Run {
+    int begin = 0;  // the first output column
+    int count = 0;
+    Tap tap;
+  };
+  static std::vector<Run> Runs(const std::vector<Tap>& taps);
   // k when `taps` enlarge `source` pixels k times with no blending at all; otherwise 0.
   static int WholeMultiple(const std::vector<Tap>& taps, int source);
   // line[x] for x in [x_begin, x_end): a source row's colours spread across.
@@ -55,6 +64,7 @@ class SharpScaler {
   bool nearest_ = false;
   int width_ = 0, height_ = 0, out_width_ = 0, out_height_ = 0;
   std::vector<Tap> columns_, rows_;
+  std::vector<Run> runs_;  // of columns_
   int whole_multiple_ = 0;
   std::array<std::vector<std::uint32_t>, 2> colours_;  // two source rows' colours
   std::array<int, 2> colour_rows_{-1, -1};             // which rows they are
