@@ -2,7 +2,8 @@
 // times: the process's CPU share in each stage (from its own CPU time), and the pacing of the
 // scan-out (the spread of the intervals between retraces around 1 / 70.086 s).
 //   SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy sdl_host_bench [disk directory]
-// It changes into the disk directory (default: the demo disk) and takes about 45 s.
+// It changes into the disk directory (default: the demo disk) and takes about 45 s. It names the
+// window size it measures at first (the dummy driver's display gives 960 x 720).
 #include <time.h>
 #include <unistd.h>
 
@@ -15,6 +16,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <SDL.h>
 
 #include "flow/music_disk.h"
 #include "platform/hosts/exit_codes.h"
@@ -119,6 +122,10 @@ int main(int argc, char** argv) {
   pc::Machine machine(config);
   RetraceTimes retraces;
   machine.add_observer(&retraces);
+  // The host's window is the process's only one, the first SDL numbers.
+  int width = 0, height = 0;
+  if (SDL_Window* window = SDL_GetWindowFromID(1)) SDL_GetWindowSize(window, &width, &height);
+  std::printf("window %d x %d on SDL's %s driver\n", width, height, SDL_GetCurrentVideoDriver());
 
   const Clock::time_point start = Clock::now();
   std::thread driver([&] {
