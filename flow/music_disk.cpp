@@ -1,28 +1,15 @@
 #include "flow/music_disk.h"
 
+#include "flow/program_variables.h"
 #include "flow/stages.h"
 #include "pictures/pcx.h"
-#include "pictures/text_screen.h"
 #include "platform/pc.h"
 #include "vga/fades.h"
-#include "vga/plasma.h"
 #include "vga/screen.h"
 
 namespace {
 
-// Every program-wide variable starts at zero, and the stages rely on it.
-void ZeroProgramState() {
-  SongThreeFlag = 0;
-  GlyphSource = nullptr;
-  PcxPalette.fill(0);
-  PlasmaCos.fill(0);
-  PlasmaSin.fill(0);
-}
-
-}  // namespace
-
-void MusicDisk() {
-  ZeroProgramState();
+void RunStages() {
   if (!pc::CoprocessorPresent()) {
     pc::StdOutLine("Numeric co-processor required");
     pc::Halt(255);
@@ -33,4 +20,19 @@ void MusicDisk() {
   SetVideoMode(0x13);
   IntroSequence();
   SongMenu();
+}
+
+}  // namespace
+
+void MusicDisk() {
+  // Every program-wide variable starts at zero, and the stages rely on it. Every run ends by
+  // unwinding (its exit, a run-time error, a host stop), and none leaves a pointer into the
+  // machine's heap or video memory behind for the next run to find.
+  ZeroProgramVariables();
+  try {
+    RunStages();
+  } catch (...) {
+    ZeroProgramVariables();
+    throw;
+  }
 }

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 
+#include "flow/program_variables.h"
 #include "vga/screen.h"
 
 struct Star {
@@ -13,10 +14,6 @@ struct Star {
 };
 
 using Starfield = std::array<Star, 60>;
-
-// The menu run's two work pages, valid from their allocation to their release in one run.
-extern ScreenPage* FramePage;
-extern ScreenPage* BackgroundPage;
 
 void InitStars(Starfield& stars);
 void MoveStars(Starfield& stars);

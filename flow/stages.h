@@ -4,8 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-// Set by the menu just before the third song; read and cleared by the player.
-extern std::uint8_t SongThreeFlag;
+#include "flow/program_variables.h"
 
 void SoundSetup();
 void IntroSequence();

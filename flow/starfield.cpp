@@ -1,9 +1,6 @@
 #include "flow/song_menu.h"
 #include "platform/pc.h"
 
-ScreenPage* FramePage = nullptr;
-ScreenPage* BackgroundPage = nullptr;
-
 void InitStars(Starfield& stars) {
   pc::Randomize();
   for (Star& star : stars) {

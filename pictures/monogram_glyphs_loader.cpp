@@ -4,8 +4,6 @@
 #include "pictures/text_screen.h"
 #include "platform/pc.h"
 
-const std::uint8_t* GlyphSource = nullptr;
-
 void LoadMonogramGlyphs() {
   // Loaded after the last mode set, which brings back the standard font.
   pc::Registers registers;

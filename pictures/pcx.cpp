@@ -8,8 +8,6 @@
 
 #include "platform/pc.h"
 
-Palette PcxPalette{};
-
 namespace {
 
 constexpr std::uint16_t read_buffer_bytes = 65521;
@@ -18,13 +16,6 @@ constexpr std::int32_t palette_block_bytes = 769;  // the marker and 768 palette
 constexpr std::uint8_t palette_marker = 0x0C;
 constexpr std::uint16_t disk_read_error = 100;
 constexpr std::string_view error_place = "LoadPcx";
-
-std::uint8_t* PcxTarget = nullptr;  // the 64 KB graphics segment
-std::uint8_t* PcxReadBuffer = nullptr;
-std::uint16_t PcxBlockLength = 0;
-std::uint16_t PcxOutputOffset = 0;  // counts through the whole segment, wraps after 65535
-std::uint8_t PcxPendingRun = 0;     // count of a run byte whose data byte is still to come
-std::uint16_t PcxFile = 0;
 
 void ReleaseReadBuffer() {
   pc::FreeMem(PcxReadBuffer, read_buffer_bytes);

@@ -3,10 +3,8 @@
 
 #include <string_view>
 
+#include "flow/program_variables.h"
 #include "vga/screen.h"
-
-// The palette of the last picture whose palette block was read, in 6-bit values.
-extern Palette PcxPalette;
 
 // The unit's start-up: decoded pixels go to the VideoPage.
 void InitPcxUnit();

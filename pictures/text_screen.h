@@ -4,8 +4,7 @@
 #include <cstdint>
 #include <span>
 
-// Where LoadMonogramGlyphs takes its two 16-byte glyph bitmaps from.
-extern const std::uint8_t* GlyphSource;
+#include "flow/program_variables.h"
 
 // Decodes `length` bytes of `source`; the destination's size bounds every write.
 void UncrunchScreen(const std::uint8_t* source, std::span<std::uint8_t> destination,

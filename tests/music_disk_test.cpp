@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "flow/music_disk.h"
+#include "flow/program_variables.h"
 #include "tests/stage_run.h"
 
 namespace {
@@ -56,6 +61,67 @@ TEST(MusicDisk, WithoutACoprocessorEndsBeforeAnythingIsShown) {
   EXPECT_EQ(run->out.str(), "Numeric co-processor required\n");
   for (int row = 0; row < 25; ++row)
     EXPECT_EQ(TextRow(run->machine->vga(), row), std::string(80, ' '));
+}
+
+bool AllZero(std::span<const std::uint8_t> bytes) {
+  return std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b == 0; });
+}
+
+// A run that ends by unwinding out of the menu's stage leaves every program-wide variable at zero
+// (no pointer into the heap or video memory of the machine, which is gone when the next run
+// starts), and a second run in the same process goes as the first run of a fresh program does.
+TEST(MusicDisk, ARunEndedMidwayLeavesNothingForTheNext) {
+  struct Ending {
+    const char* name;
+    KeyScript keys;
+    std::function<void(pc::MachineConfig&)> configure;
+    std::string missing_file;
+    bool by_host;               // else by a run-time error
+    std::uint32_t heap_in_use;  // what the machine holds when the run ends
+  };
+  const std::vector<Ending> endings = {
+      {"a host stop while the menu holds its two pages", KeyScript().press(0.5, 0x06, '5'),
+       [](pc::MachineConfig& config) { config.stop_at = std::chrono::seconds(24); }, "", true,
+       128000},
+      {"a run-time error with the third song's flag set",
+       KeyScript().press(0.5, 0x06, '5').press(24.0, 0x04, '3'),
+       {},
+       "d3song.gdm",
+       false,
+       0},
+  };
+  for (const Ending& ending : endings) {
+    SCOPED_TRACE(ending.name);
+    TempDisk disk;
+    disk.write_everything();
+    if (!ending.missing_file.empty()) std::filesystem::remove(disk.path() / ending.missing_file);
+    auto first = RunStage(disk, MusicDisk, ending.keys, nullptr, ending.configure);
+    EXPECT_EQ(first->result.by_host, ending.by_host) << first->result.reason;
+    EXPECT_EQ(first->result.run_time_error, !ending.by_host);
+    EXPECT_EQ(first->machine->files().opened_names().back(), "main.dat");
+    EXPECT_EQ(first->machine->heap().used(), ending.heap_in_use);
+    first.reset();
+
+    EXPECT_EQ(FramePage, nullptr);
+    EXPECT_EQ(BackgroundPage, nullptr);
+    EXPECT_EQ(PcxTarget, nullptr);
+    EXPECT_EQ(PcxReadBuffer, nullptr);
+    EXPECT_EQ(GlyphSource, nullptr);
+    EXPECT_EQ(SongThreeFlag, 0);
+    EXPECT_EQ(PcxBlockLength + PcxOutputOffset + PcxPendingRun + PcxFile, 0);
+    EXPECT_TRUE(AllZero(PcxPalette));
+    EXPECT_TRUE(AllZero(PlasmaCos));
+    EXPECT_TRUE(AllZero(PlasmaSin));
+
+    disk.write_everything();
+    const auto second =
+        RunStage(disk, MusicDisk, KeyScript().press(0.5, 0x06, '5').press(25.0, 0x10, 'q'));
+    EXPECT_FALSE(second->result.by_host) << second->result.reason;
+    EXPECT_EQ(second->result.exit_code, 0);
+    EXPECT_EQ(
+        second->machine->files().opened_names(),
+        (std::vector<std::string>{"sb16.mse", "qv.dat", "pres.dat", "tessa01.dat", "main.dat"}));
+  }
 }
 
 }  // namespace

@@ -4,8 +4,7 @@
 #include <array>
 #include <cstdint>
 
-extern std::array<std::uint8_t, 320> PlasmaCos;
-extern std::array<std::uint8_t, 320> PlasmaSin;
+#include "flow/program_variables.h"
 
 void BuildPlasmaTables();
 void DrawPlasma();

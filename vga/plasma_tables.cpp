@@ -11,9 +11,6 @@
 #include "platform/pc.h"
 #include "vga/plasma.h"
 
-std::array<std::uint8_t, 320> PlasmaCos{};
-std::array<std::uint8_t, 320> PlasmaSin{};
-
 namespace {
 
 using Extended = long double;

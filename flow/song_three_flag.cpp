@@ -1,3 +1,0 @@
-#include "flow/stages.h"
-
-std::uint8_t SongThreeFlag = 0;
