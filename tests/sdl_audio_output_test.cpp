@@ -93,7 +93,7 @@ TEST(SdlAudioOutput, NoDeviceMeansNoSoundNotNoShow) {
   ::setenv("SDL_AUDIODRIVER", "disk", 1);
   ::setenv("SDL_DISKAUDIOFILE", "/nonexistent/folder/audio.raw", 1);
   pc::HeadlessOptions options;
-  options.directory = TESSALOOP_DISK_DIR;
+  options.config.directory = TESSALOOP_DISK_DIR;
   options.key_script = "1 1\n23 2\n30 esc\n33 q\n";
   options.prepare = [](pc::Machine& machine) {
     machine.sound().set_output_maker(pc::SdlAudioOutputMaker(nullptr));

@@ -42,14 +42,9 @@ const Frame* HeadlessRun::frame_at(MachineTime t) const {
 HeadlessRun RunHeadless(void (*entry)(), HeadlessOptions options) {
   HeadlessRun run;
   run.output_ = std::make_unique<std::ostringstream>();
-  MachineConfig config;
+  MachineConfig config = std::move(options.config);
   config.clock = ClockMode::virtual_time;
-  config.directory = options.directory;
-  config.coprocessor = options.coprocessor;
   config.standard_output = run.output_.get();
-  config.stop_at = options.time_limit;
-  config.stop_when_out_of_keys = options.stop_when_out_of_keys;
-  config.random_seed_base = options.random_seed_base;
   config.rom_font = StandardTextFont();
   run.machine = std::make_unique<Machine>(config);
   Machine& machine = *run.machine;

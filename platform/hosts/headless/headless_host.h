@@ -4,7 +4,7 @@
 // and repeats exactly, which is what the end-to-end tests need.
 //
 //   pc::HeadlessOptions options;
-//   options.directory = TESSALOOP_DISK_DIR;
+//   options.config.directory = TESSALOOP_DISK_DIR;
 //   options.key_script = "3 2\n30 q\n";
 //   options.keep_frames = true;
 //   const pc::HeadlessRun run = pc::RunHeadless(MusicDisk, options);
@@ -14,7 +14,6 @@
 
 #include <functional>
 #include <memory>
-#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -24,14 +23,14 @@
 namespace pc {
 
 struct HeadlessOptions {
-  std::filesystem::path directory = ".";
+  // The machine the run builds: its data directory, coprocessor, random seed, audio output, and
+  // where the run stops (config.stop_at, result.by_host; a key wait with no key left to come
+  // stops it too unless config.stop_when_out_of_keys is false). The host sets what is its own:
+  // the virtual clock, the standard output (kept in HeadlessRun) and the ROM font.
+  MachineConfig config;
   // Posted before the run, in time order. key_script (see key_script.h) adds its keys to these.
   std::vector<KeyEvent> keys;
   std::string key_script;
-  // The run stops here (result.by_host), and so does a key wait with no key left to come,
-  // unless stop_when_out_of_keys is false (then it waits until the time limit).
-  std::optional<MachineTime> time_limit;
-  bool stop_when_out_of_keys = true;
   // Keep each frame that differs from the one before it (Frame::retrace says when it began to
   // show). A 720 x 400 frame is 1.1 MB: a blinking cursor adds about 9 of them a second.
   bool keep_frames = false;
@@ -39,8 +38,6 @@ struct HeadlessOptions {
   std::function<void(const Frame&)> on_frame;
   // Called with the machine before the run starts: attach devices, preload memory, ...
   std::function<void(Machine&)> prepare;
-  bool coprocessor = true;
-  std::uint32_t random_seed_base = 0;
 };
 
 struct HeadlessRun {

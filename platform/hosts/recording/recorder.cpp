@@ -303,10 +303,10 @@ int RunRecording(const RecordOptions& options, void (*entry)(), std::ostream& ou
 
   FrameRecorder frames(options.directory);
   HeadlessOptions run_options;
-  run_options.directory = options.data_directory;
+  run_options.config.directory = options.data_directory;
+  run_options.config.stop_at = options.until;
+  run_options.config.stop_when_out_of_keys = true;
   run_options.keys = std::move(keys);
-  run_options.time_limit = options.until;
-  run_options.stop_when_out_of_keys = true;
   run_options.prepare = [&frames](Machine& machine) {
     frames.record_power_on(machine.vga());
     machine.add_observer(&frames);
