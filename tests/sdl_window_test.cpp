@@ -477,12 +477,21 @@ TEST_F(SdlWindow, TheLastScreenStaysUntilAKeyUnlessToldToExit) {
     Start("software",
           exit_at_end ? std::vector<std::string>{"--exit"} : std::vector<std::string>{});
     ASSERT_NE(FindWindow(), 0u) << ReadFile(dir_ / "stderr.txt");
-    std::this_thread::sleep_for(500ms);
-    Press("x");
+    // A window that is not ready yet misses a key: it is pressed again until the disk ends.
+    const auto said = [&] {
+      return ReadFile(dir_ / "stdout.txt").find("Error de sonido 2") != std::string::npos;
+    };
+    const auto end = std::chrono::steady_clock::now() + 20s;
+    while (!said() && program_.running() && std::chrono::steady_clock::now() < end) {
+      Press("x");
+      for (int wait = 0; wait < 10 && !said() && program_.running(); ++wait) {
+        std::this_thread::sleep_for(100ms);
+      }
+    }
+    ASSERT_TRUE(said()) << ReadFile(dir_ / "stderr.txt");
     if (!exit_at_end) {
       std::this_thread::sleep_for(1500ms);
       EXPECT_TRUE(program_.running()) << "the last screen went";
-      EXPECT_NE(ReadFile(dir_ / "stdout.txt").find("Error de sonido 2"), std::string::npos);
       Press("space");
     }
     const auto code = program_.wait(exit_at_end ? 5s : 10s);
