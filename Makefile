@@ -6,7 +6,7 @@ SUDO   := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 DEB_PACKAGES := build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev \
   libsdl2-dev libopenmpt-dev openmpt123 libxmp-dev xmp libebur128-dev zlib1g-dev libpng-dev \
   libgtest-dev libgmock-dev libbenchmark-dev libx11-dev libsamplerate0 console-data imagemagick \
-  xvfb xdotool
+  xvfb xdotool libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev ffmpeg
 
 .PHONY: deps configure build run test asan clean
 

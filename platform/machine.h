@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <mutex>
@@ -109,6 +110,13 @@ class Machine {
   const MemoryMap& memory() const { return memory_; }
   // Waits until the BIOS buffer holds a key.
   void wait_for_key();
+  // The program looked for a key without waiting (a check of the BIOS buffer that found none,
+  // a read of the keyboard port). A host that types a script may end the run here, by throwing
+  // a RunResult from `watch`, once the script has nothing left.
+  void note_key_poll() {
+    if (key_poll_watch_) key_poll_watch_();
+  }
+  void set_key_poll_watch(std::function<void()> watch) { key_poll_watch_ = std::move(watch); }
   // The next value of the run-time's random generator's seed source (the clock).
   std::uint32_t clock_seed() const;
   RunTimeState& run_time() { return run_time_; }
@@ -144,6 +152,7 @@ class Machine {
   std::vector<RetraceObserver*> telling_;  // the observers being told of this retrace
   Scanout scanout_;
   std::vector<TimedDevice*> devices_;
+  std::function<void()> key_poll_watch_;
   std::uint64_t next_retrace_ = 1;
   std::optional<std::uint8_t> last_status_;
   int status_repeats_ = 0;              // reads in a row that returned last_status_

@@ -32,6 +32,7 @@ std::uint8_t PortIn(std::uint16_t port) {
       return machine.vga().read_dac_data();
     case 0x60:
       machine.advance_to(machine.now());
+      machine.note_key_poll();
       return machine.keyboard().port60();
     default:
       return 0xFF;
@@ -95,7 +96,9 @@ void VideoInterrupt(Registers& r) {
 bool KeyPressed() {
   Machine& machine = Active();
   machine.advance_to(machine.now());
-  return machine.run_time().has_pending_scan_code || machine.keyboard().has_key();
+  const bool pressed = machine.run_time().has_pending_scan_code || machine.keyboard().has_key();
+  if (!pressed) machine.note_key_poll();
+  return pressed;
 }
 
 char ReadKey() {

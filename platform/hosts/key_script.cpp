@@ -182,6 +182,10 @@ Stroke ParseLine(const std::vector<std::string>& words) {
   if (!time) {
     throw std::invalid_argument("\"" + words[0] + "\" is not a time in seconds (such as 3 or 2.5)");
   }
+  // A day is far beyond any run; a larger time is a typing mistake (and would overflow).
+  if (*time > std::chrono::hours(24)) {
+    throw std::invalid_argument("the time " + words[0] + " is past 24 hours (86400 seconds)");
+  }
   if (words.size() < 2) throw std::invalid_argument("a key is missing after the time");
   if (words.size() > 2 && words[2][0] != '#') {
     throw std::invalid_argument("unexpected \"" + words[2] + "\" after the key");

@@ -1,5 +1,7 @@
 // tessaloop: the Tessaloop Music Disk on its own emulated PC, in an SDL window.
+#include <atomic>
 #include <chrono>
+#include <csignal>
 #include <exception>
 #include <iostream>
 #include <memory>
@@ -21,11 +23,38 @@
 
 namespace {
 
+// The signal that ends a recording; set by the handler, read by the recorder at each retrace.
+std::atomic<int> stop_signal{0};
+
+extern "C" void OnStopSignal(int signal) {
+  stop_signal.store(signal, std::memory_order_relaxed);
+}
+
+// SIGINT, SIGTERM and SIGHUP end a recording at its next retrace with its files closed; a second
+// one ends the process at once. A file size limit makes writes fail instead of killing it.
+void CatchStopSignals() {
+  struct sigaction action {};
+  action.sa_handler = OnStopSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESETHAND;
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
+  std::signal(SIGXFSZ, SIG_IGN);
+}
+
 // --record: no window and no audio device; the recorder ends the run itself.
 int Record(const pc::CommandLine& options) {
   pc::RecordOptions record;
-  record.directory = options.record_dir;
+  if (const auto form = pc::VideoFormFor(options.record_dir)) {
+    record.file = options.record_dir;
+    record.video.form = *form;
+    record.video.fps = options.fps.value_or(60);
+  } else {
+    record.directory = options.record_dir;
+  }
   record.key_script = options.keys_file;
+  record.progress = isatty(STDERR_FILENO) != 0;
+  record.stop_signal = &stop_signal;
+  CatchStopSignals();
   if (options.until_seconds) {
     record.until = std::chrono::duration_cast<pc::MachineTime>(
         std::chrono::duration<double>(*options.until_seconds));

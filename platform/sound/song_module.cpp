@@ -62,6 +62,10 @@ void SongModule::mute_from(int first) {
   }
 }
 
+double SongModule::length_seconds() const {
+  return module_->get_duration_seconds();
+}
+
 void SongModule::restart(bool play_once) {
   module_->set_repeat_count(play_once ? 0 : -1);
   module_->set_position_order_row(0, 0);

@@ -59,6 +59,8 @@ class SongModule {
   std::size_t read(std::uint32_t rate_hz, std::uint8_t channels, std::size_t frames,
                    std::int16_t* out);
   std::string_view log() const { return log_buffer_.text(); }
+  // One pass through the song, from its start to its end or to where it loops.
+  double length_seconds() const;
 
  private:
   ModuleLog log_buffer_;

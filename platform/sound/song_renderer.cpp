@@ -42,6 +42,8 @@ void SongRenderer::close_channels() {
 void SongRenderer::start(bool play_once) {
   if (module_ == nullptr) return;
   module_->restart(play_once);
+  length_frames_ = static_cast<std::uint64_t>(module_->length_seconds() * format_.rate_hz);
+  played_frames_ = 0;
   apply_mutes();
   playing_ = true;
   fall_done_ = fall_frames_;
@@ -84,6 +86,7 @@ void SongRenderer::render(std::uint8_t* bytes, std::size_t frames) noexcept {
     if (playing_ && channels_open_ && module_ != nullptr) {
       got = module_->read(format_.rate_hz, format_.channels, chunk, mix_.data());
       if (got < chunk) playing_ = false;  // the end of a song played once
+      played_frames_.fetch_add(got, std::memory_order_relaxed);
     }
     if (got > 0) {
       // Where the music stops next, the output falls from here.

@@ -32,6 +32,10 @@ class SongRenderer final : public AudioSource {
   void stop() { playing_ = false; }
   // Readable from any thread: the device's thread ends a song played once.
   bool playing() const { return playing_.load(std::memory_order_relaxed); }
+  // The song has ended, or has played once through to where it loops (or none plays).
+  bool played_through() const {
+    return !playing() || played_frames_.load(std::memory_order_relaxed) >= length_frames_;
+  }
 
   void render(std::uint8_t* bytes, std::size_t frames) noexcept override;
 
@@ -52,6 +56,8 @@ class SongRenderer final : public AudioSource {
   std::vector<int> fall_from_;
   std::size_t fall_frames_ = 0;
   std::size_t fall_done_ = 0;
+  std::atomic<std::uint64_t> played_frames_{0};
+  std::uint64_t length_frames_ = 0;
 };
 
 }  // namespace pc

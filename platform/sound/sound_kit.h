@@ -75,6 +75,7 @@ class SoundKit final : public TimedDevice {
   bool playing() const { return renderer_.playing(); }
   // The name of the song playing, as its module gives it; empty while none plays.
   std::string_view song_title() const { return playing() ? song_title_ : std::string_view{}; }
+  bool song_played_through() const { return renderer_.played_through(); }
   const CaptureOutput* capture() const;
   // The module player's messages from the last load (never printed unasked).
   const std::string& module_log() const { return module_log_; }

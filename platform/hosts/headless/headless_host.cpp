@@ -29,6 +29,25 @@ class FrameCapture : public RetraceObserver {
   std::uint64_t last_serial_ = 0;
 };
 
+// Installs the stop for a program that looks for keys that will never come.
+void WatchKeyPolls(Machine& machine) {
+  std::optional<MachineTime> since;
+  machine.set_key_poll_watch([&machine, since]() mutable {
+    if (machine.keyboard().next_event_time() != MachineTime::max()) {
+      since.reset();
+      return;
+    }
+    const SoundKit& sound = machine.sound();
+    if (!sound.playing()) {
+      throw RunResult{0, true, "the program waits for a key and no key is left"};
+    }
+    if (!since) since = machine.now();
+    if (sound.song_played_through() || machine.now() - *since >= max_song_wait) {
+      throw RunResult{0, true, "the song has played through and no key is left"};
+    }
+  });
+}
+
 }  // namespace
 
 const Frame* HeadlessRun::frame_at(MachineTime t) const {
@@ -61,6 +80,7 @@ HeadlessRun RunHeadless(void (*entry)(), HeadlessOptions options) {
   const bool observe = options.keep_frames || static_cast<bool>(options.on_frame);
   FrameCapture capture(options.keep_frames, std::move(options.on_frame), run.frames);
   if (observe) machine.add_observer(&capture);
+  if (options.stop_when_polled_out_of_keys) WatchKeyPolls(machine);
   if (options.prepare) options.prepare(machine);
   run.result = RunProgram(machine, entry);
   if (observe) machine.remove_observer(&capture);

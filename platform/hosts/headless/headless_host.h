@@ -22,6 +22,8 @@
 
 namespace pc {
 
+inline constexpr MachineTime max_song_wait = std::chrono::minutes(10);
+
 struct HeadlessOptions {
   // The machine the run builds: its data directory, coprocessor, random seed, audio output, and
   // where the run stops (config.stop_at, result.by_host; a key wait with no key left to come
@@ -31,6 +33,10 @@ struct HeadlessOptions {
   // Posted before the run, in time order. key_script (see key_script.h) adds its keys to these.
   std::vector<KeyEvent> keys;
   std::string key_script;
+  // Also when the program only looks for a key without waiting, once no key is left to come: at
+  // once in a check of the BIOS buffer (the menu); while a song plays (its player reads the
+  // keyboard port), once the song has played through, or after max_song_wait.
+  bool stop_when_polled_out_of_keys = false;
   // Keep each frame that differs from the one before it (Frame::retrace says when it began to
   // show). A 720 x 400 frame is 1.1 MB: a blinking cursor adds about 9 of them a second.
   bool keep_frames = false;

@@ -1,6 +1,7 @@
 #include "platform/hosts/recording/recorder.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
@@ -9,12 +10,22 @@
 #include <iomanip>
 #include <mutex>
 #include <ostream>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 
+#include <csignal>
+
 #include "platform/hosts/headless/headless_host.h"
 #include "platform/hosts/key_script.h"
+#include "platform/hosts/png_file.h"
+#include "platform/hosts/recording/disk_room.h"
 #include "platform/hosts/recording/indexed_png.h"
+#include "platform/hosts/recording/key_file.h"
+#include "platform/hosts/recording/progress_line.h"
+#include "platform/hosts/recording/streamed_sound.h"
+#include "platform/hosts/recording/video_file.h"
+#include "platform/hosts/recording/wav_stream.h"
 #include "platform/hosts/text_dump.h"
 #include "platform/vga/vga_scanout.h"
 
@@ -61,19 +72,22 @@ class PngWriterPool {
     if (error_) std::rethrow_exception(error_);
   }
 
+  std::uint64_t bytes_written() const { return bytes_.load(std::memory_order_relaxed); }
+
  private:
   struct Job {
     std::filesystem::path path;
     IndexedFrame frame;
   };
 
-  static void encode(const Job& job) {
+  void encode(const Job& job) {
     const std::vector<std::uint8_t> bytes = EncodeIndexedPng(job.frame);
     std::ofstream file(job.path, std::ios::binary | std::ios::trunc);
     file.write(reinterpret_cast<const char*>(bytes.data()),
                static_cast<std::streamsize>(bytes.size()));
     file.close();
     if (!file) throw std::runtime_error("cannot write " + job.path.string());
+    bytes_.fetch_add(bytes.size(), std::memory_order_relaxed);
   }
 
   void work() {
@@ -106,6 +120,7 @@ class PngWriterPool {
   std::size_t capacity_;
   bool closing_ = false;
   std::exception_ptr error_;
+  std::atomic<std::uint64_t> bytes_{0};
   std::vector<std::thread> threads_;
 };
 
@@ -144,6 +159,7 @@ class FrameRecorder final : public RetraceObserver {
   }
 
   void finish() { pool_.finish(); }
+  std::uint64_t bytes_written() const { return pool_.bytes_written(); }
   const std::vector<std::uint64_t>& retraces() const { return retraces_; }
 
  private:
@@ -193,31 +209,204 @@ void RemoveEarlierRecording(const std::filesystem::path& directory) {
   }
 }
 
-std::vector<KeyEvent> ReadKeyScript(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read the key script " + path.string());
-  return ParseKeyScript(in);
-}
-
-void WriteAudio(const std::filesystem::path& path, const SoundKit& sound, MachineTime end) {
-  static const std::vector<std::uint8_t> nothing;
-  // Without a card the recording is silence, at the format a card would have by default.
-  const CaptureOutput* capture = sound.capture();
-  WriteWav(path, capture != nullptr ? capture->format() : AudioFormat{},
-           capture != nullptr ? capture->bytes() : nothing, end);
-}
-
-void Put16(std::ostream& out, std::uint32_t v) {
-  const char bytes[2] = {static_cast<char>(v), static_cast<char>(v >> 8)};
-  out.write(bytes, 2);
-}
-void Put32(std::ostream& out, std::uint32_t v) {
-  Put16(out, v & 0xFFFF);
-  Put16(out, v >> 16);
-}
-
 double Seconds(MachineTime t) {
   return static_cast<double>(t.count()) / 1e9;
+}
+
+// Where a recording goes: the frames as the machine scans them out, and the sound as the card
+// plays it. Failures of writing come out as WriteError.
+class Target : public RetraceObserver, public SoundSink {
+ public:
+  // The display at power-on, retrace 0, which the machine itself never scans out.
+  virtual void power_on(const VgaCard& card) = 0;
+  // What the display shows after the run, when that is newer than its last scan-out: the
+  // program may draw its last screen and end within one frame. True when it was recorded.
+  virtual bool final_frame(const VgaCard& card, std::uint64_t retrace) = 0;
+  virtual void finish(MachineTime end) = 0;
+  // After a failure: close what can be closed, so that the files play. Never throws.
+  virtual void abandon() noexcept {}
+  virtual std::uint64_t bytes_written() const = 0;
+  // The largest single file so far (the process's file size limit applies to each file).
+  virtual std::uint64_t largest_file() const = 0;
+};
+
+template <typename Work>
+auto AsWriteError(Work work) {
+  try {
+    return work();
+  } catch (const WriteError&) {
+    throw;
+  } catch (const std::exception& e) {
+    throw WriteError(e.what());
+  }
+}
+
+// The frames as PNG files, audio.wav and video.ffconcat in a directory.
+class DirectoryTarget final : public Target {
+ public:
+  explicit DirectoryTarget(std::filesystem::path directory)
+      : directory_(std::move(directory)), frames_(directory_) {}
+
+  void on_retrace(std::uint64_t retrace, const VgaCard& card) override {
+    frames_.on_retrace(retrace, card);
+  }
+  void on_scanout(const Scanout& scanout) override { frames_.on_scanout(scanout); }
+  void power_on(const VgaCard& card) override { frames_.record_power_on(card); }
+  bool final_frame(const VgaCard& card, std::uint64_t retrace) override {
+    return frames_.record_final(card, retrace);
+  }
+
+  void sound_format(const AudioFormat& format) override {
+    // One WAV holds one format: the card chosen first (the disk chooses once).
+    if (!wav_) AsWriteError([&] { wav_.emplace(directory_ / "audio.wav", format); });
+  }
+  void sound(std::span<const std::uint8_t> bytes) override {
+    AsWriteError([&] { wav_->write(bytes); });
+  }
+
+  void finish(MachineTime end) override {
+    frames_.finish();
+    AsWriteError([&] {
+      WriteConcatList(directory_ / "video.ffconcat", frames_.retraces(), end);
+      // Without a card the recording is silence, at the format a card would have by default.
+      if (!wav_) wav_.emplace(directory_ / "audio.wav", AudioFormat{});
+      const std::uint64_t due = FrameAt(end, wav_->format().rate_hz);
+      if (wav_->frames() < due) wav_->write_silence(due - wav_->frames());
+      wav_->close();
+    });
+  }
+  void abandon() noexcept override {
+    try {
+      frames_.finish();
+      WriteConcatList(directory_ / "video.ffconcat", frames_.retraces(), MachineTime{});
+    } catch (const std::exception&) {
+      // Closing what is left is all that can still be done.
+    }
+    wav_.reset();
+  }
+  std::uint64_t bytes_written() const override {
+    return frames_.bytes_written() + (wav_ ? wav_->bytes_written() : 0);
+  }
+  std::uint64_t largest_file() const override { return wav_ ? wav_->bytes_written() : 0; }
+  bool sound_cut() const { return wav_ && wav_->cut(); }
+
+ private:
+  std::filesystem::path directory_;
+  FrameRecorder frames_;
+  std::optional<WavStream> wav_;
+};
+
+// One video file.
+class VideoTarget final : public Target {
+ public:
+  VideoTarget(const std::filesystem::path& file, VideoSettings settings)
+      : video_(AsWriteError([&] { return std::make_unique<VideoFile>(file, settings); })) {}
+
+  void on_retrace(std::uint64_t retrace, const VgaCard&) override { retrace_ = retrace; }
+  void on_scanout(const Scanout& scanout) override {
+    last_ = &scanout;
+    AsWriteError([&] { video_->add_frame(scanout.paletted(), retrace_); });
+  }
+  void power_on(const VgaCard& card) override {
+    Scanout scan;
+    scan.update(card, 0);
+    AsWriteError([&] { video_->add_new_frame(scan.paletted(), 0); });
+  }
+  bool final_frame(const VgaCard& card, std::uint64_t retrace) override {
+    Scanout scan;
+    scan.update(card, retrace);
+    const PalettedFrame& now = scan.paletted();
+    if (last_ != nullptr && last_->paletted().pixels == now.pixels &&
+        last_->paletted().palette == now.palette) {
+      return false;
+    }
+    AsWriteError([&] { video_->add_new_frame(now, retrace); });
+    return true;
+  }
+  void sound_format(const AudioFormat& format) override {
+    AsWriteError([&] { video_->set_audio_format(format); });
+  }
+  void sound(std::span<const std::uint8_t> bytes) override {
+    AsWriteError([&] { video_->add_audio(bytes); });
+  }
+  void finish(MachineTime end) override {
+    AsWriteError([&] { video_->finish(end); });
+  }
+  void abandon() noexcept override { video_->close_after_failure(); }
+  std::uint64_t bytes_written() const override { return video_->bytes_written(); }
+  std::uint64_t largest_file() const override { return video_->bytes_written(); }
+
+ private:
+  std::unique_ptr<VideoFile> video_;
+  std::uint64_t retrace_ = 0;
+  const Scanout* last_ = nullptr;
+};
+
+// Told first at every retrace: ends the run for a signal or a disk that runs short (while
+// there is still room to close the files), and keeps the progress line up to date.
+class RecordingWatch final : public RetraceObserver {
+ public:
+  RecordingWatch(const RecordOptions& options, const Target& target, std::ostream& log)
+      : options_(options), target_(target), progress_(log, options.progress) {}
+
+  void on_retrace(std::uint64_t retrace, const VgaCard&) override {
+    const MachineTime now = VgaCard::retrace_start(retrace);
+    if (options_.stop_signal != nullptr) {
+      if (const int signal = options_.stop_signal->load(std::memory_order_relaxed)) {
+        throw RunResult{exit_code::interrupted, true, SignalName(signal)};
+      }
+    }
+    const std::uint64_t bytes = target_.bytes_written();
+    if (bytes >= checked_bytes_ + check_every) {
+      checked_bytes_ = bytes;
+      const std::uint64_t file = target_.largest_file();
+      if (RoomToWrite(room_path(), file) < ClosingReserve(file)) {
+        throw RunResult{exit_code::cant_write, true, "the disk is full"};
+      }
+    }
+    progress_.update(now, options_.until, bytes);
+  }
+  void on_scanout(const Scanout&) override {}  // the frames are the target's
+  void clear() { progress_.clear(); }
+
+ private:
+  static constexpr std::uint64_t check_every = std::uint64_t{1} << 20;
+
+  static std::string SignalName(int signal) {
+    switch (signal) {
+      case SIGINT:
+        return "interrupted (SIGINT)";
+      case SIGTERM:
+        return "terminated (SIGTERM)";
+      case SIGHUP:
+        return "hung up (SIGHUP)";
+      default:
+        return "signal " + std::to_string(signal);
+    }
+  }
+  std::filesystem::path room_path() const {
+    if (options_.file.empty()) return options_.directory;
+    const std::filesystem::path parent = options_.file.parent_path();
+    return parent.empty() ? std::filesystem::path(".") : parent;
+  }
+
+  const RecordOptions& options_;
+  const Target& target_;
+  ProgressLine progress_;
+  std::uint64_t checked_bytes_ = 0;
+};
+
+// Makes the place the recording goes: a directory (emptied of an earlier recording's files) or
+// a video file's folder.
+std::unique_ptr<Target> MakeTarget(const RecordOptions& options) {
+  if (!options.file.empty()) {
+    const std::filesystem::path parent = options.file.parent_path();
+    if (!parent.empty()) std::filesystem::create_directories(parent);
+    return std::make_unique<VideoTarget>(options.file, options.video);
+  }
+  std::filesystem::create_directories(options.directory);
+  RemoveEarlierRecording(options.directory);
+  return std::make_unique<DirectoryTarget>(options.directory);
 }
 
 }  // namespace
@@ -249,42 +438,11 @@ void WriteConcatList(const std::filesystem::path& path, const std::vector<std::u
   if (!out) throw std::runtime_error("cannot write " + path.string());
 }
 
-void WriteWav(const std::filesystem::path& path, const AudioFormat& format,
-              const std::vector<std::uint8_t>& bytes, MachineTime end) {
-  const std::size_t frame_bytes = format.frame_bytes();
-  const std::int64_t whole = end.count() / 1'000'000'000;
-  const std::int64_t rest = end.count() % 1'000'000'000;
-  const auto frames =
-      static_cast<std::size_t>(whole * format.rate_hz + rest * format.rate_hz / 1'000'000'000);
-  const std::size_t data_bytes = std::max(frames * frame_bytes, bytes.size());
-  if (data_bytes > 0xFFFF'FFFFull - 36) throw std::runtime_error("the sound is too long for WAV");
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write("RIFF", 4);
-  Put32(out, static_cast<std::uint32_t>(36 + data_bytes));
-  out.write("WAVEfmt ", 8);
-  Put32(out, 16);
-  Put16(out, 1);  // PCM
-  Put16(out, format.channels);
-  Put32(out, format.rate_hz);
-  Put32(out, static_cast<std::uint32_t>(format.rate_hz * frame_bytes));
-  Put16(out, static_cast<std::uint32_t>(frame_bytes));
-  Put16(out, format.bits);
-  out.write("data", 4);
-  Put32(out, static_cast<std::uint32_t>(data_bytes));
-  // 16-bit samples are in the host's byte order, little-endian on every host we build for.
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
-  const std::vector<char> silence(data_bytes - bytes.size(), format.bits == 8 ? '\x80' : '\0');
-  out.write(silence.data(), static_cast<std::streamsize>(silence.size()));
-  out.close();
-  if (!out) throw std::runtime_error("cannot write " + path.string());
-}
-
 int RunRecording(const RecordOptions& options, void (*entry)(), std::ostream& out, bool terminal,
                  std::ostream& log) {
   std::vector<KeyEvent> keys;
   try {
-    keys = ReadKeyScript(options.key_script);
+    keys = ReadKeyFile(options.key_script);
   } catch (const KeyScriptError& e) {
     log << "tessaloop: " << options.key_script.string() << ": " << e.what() << "\n";
     return exit_code::usage;
@@ -292,58 +450,73 @@ int RunRecording(const RecordOptions& options, void (*entry)(), std::ostream& ou
     log << "tessaloop: " << e.what() << "\n";
     return exit_code::no_input;
   }
+  const std::filesystem::path& place = options.file.empty() ? options.directory : options.file;
+  std::unique_ptr<Target> target;
   try {
-    std::filesystem::create_directories(options.directory);
-    RemoveEarlierRecording(options.directory);
+    target = MakeTarget(options);
   } catch (const std::exception& e) {
-    log << "tessaloop: cannot record into " << options.directory.string() << ": " << e.what()
-        << "\n";
+    log << "tessaloop: cannot record into " << place.string() << ": " << e.what() << "\n";
     return exit_code::cant_write;
   }
 
-  FrameRecorder frames(options.directory);
+  RecordingWatch watch(options, *target, log);
+  std::uint64_t sound_frames = 0;
   HeadlessOptions run_options;
   run_options.config.directory = options.data_directory;
   run_options.config.stop_at = options.until;
   run_options.config.stop_when_out_of_keys = true;
   run_options.keys = std::move(keys);
-  run_options.prepare = [&frames](Machine& machine) {
-    frames.record_power_on(machine.vga());
-    machine.add_observer(&frames);
+  run_options.stop_when_polled_out_of_keys = true;
+  run_options.prepare = [&](Machine& machine) {
+    target->power_on(machine.vga());
+    machine.add_observer(&watch);
+    machine.add_observer(target.get());
+    machine.sound().set_output_maker(
+        [&] { return std::make_unique<StreamedSound>(*target, sound_frames); });
   };
   HeadlessRun run;
   try {
     run = RunHeadless(entry, std::move(run_options));
     MachineTime end = run.end_time;
     const std::uint64_t next = VgaCard::retrace_at(end) + 1;
-    // A run cut at the time limit ends there. A program that ended, or waits for a key that
-    // will not come, leaves its display as it stands: that shows from the next retrace on.
+    // A run cut at the time limit, or ended by a signal or a full disk, ends there. A program
+    // that ended, or waits for a key that will not come, leaves its display as it stands: that
+    // shows from the next retrace on.
     const bool at_limit = options.until && end >= *options.until;
-    if (!at_limit && frames.record_final(run.machine->vga(), next)) {
+    const bool stopped = run.result.by_host && run.result.exit_code != 0;
+    if (!at_limit && !stopped && target->final_frame(run.machine->vga(), next)) {
       end = VgaCard::retrace_start(next) + final_hold;
     }
-    frames.finish();
-    try {
-      WriteConcatList(options.directory / "video.ffconcat", frames.retraces(), end);
-      WriteAudio(options.directory / "audio.wav", run.machine->sound(), end);
-    } catch (const std::exception& e) {
-      throw WriteError(e.what());
-    }
+    target->finish(end);
   } catch (const WriteError& e) {  // anything else (a machine that cannot start) is the caller's
+    target->abandon();
+    watch.clear();
     out << run.standard_output << std::flush;
     log << "tessaloop: cannot write the recording: " << e.what() << "\n";
     return exit_code::cant_write;
   }
+  watch.clear();
   const RunResult& result = run.result;
   out << run.standard_output;
   WriteLastTextScreen(*run.machine, result, out, terminal);
   out.flush();
-  if (result.by_host) {
-    log << "tessaloop: recording ended at " << std::fixed << std::setprecision(3)
-        << Seconds(run.end_time) << " s: " << result.reason << "\n";
-    return exit_code::cut_short;
+  if (const auto* directory = dynamic_cast<const DirectoryTarget*>(target.get());
+      directory != nullptr && directory->sound_cut()) {
+    log << "tessaloop: audio.wav ends at 4 GiB, the most a WAV file holds\n";
   }
-  return result.exit_code;
+  if (!result.by_host) return result.exit_code;
+  const std::string when = [&] {
+    std::ostringstream text;
+    text << std::fixed << std::setprecision(3) << Seconds(run.end_time) << " s";
+    return text.str();
+  }();
+  if (result.exit_code == exit_code::cant_write) {
+    log << "tessaloop: cannot write the recording: " << result.reason << " at " << when
+        << "; what was recorded is closed\n";
+    return exit_code::cant_write;
+  }
+  log << "tessaloop: recording ended at " << when << ": " << result.reason << "\n";
+  return result.exit_code != 0 ? result.exit_code : exit_code::cut_short;
 }
 
 }  // namespace pc

@@ -7,6 +7,7 @@
 // limit, or when the program waits for a key and the script has none left.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <iosfwd>
@@ -15,16 +16,24 @@
 #include <vector>
 
 #include "platform/hosts/exit_codes.h"
+#include "platform/hosts/recording/video_form.h"
 #include "platform/machine.h"
 #include "platform/sound/audio_output.h"
 
 namespace pc {
 
 struct RecordOptions {
+  // Where the recording goes: a directory of PNG frames, or (when set) one video file.
   std::filesystem::path directory;
+  std::filesystem::path file;
+  VideoSettings video;
   std::filesystem::path key_script;
   std::optional<MachineTime> until;            // --until
   std::filesystem::path data_directory = ".";  // the disk's files
+  // The progress line on the log (a terminal).
+  bool progress = false;
+  // Set (to the signal's number) from a signal handler: the recording ends at the next retrace.
+  const std::atomic<int>* stop_signal = nullptr;
 };
 
 // Runs `entry` on the headless host over the disk's files, recording into
@@ -40,10 +49,5 @@ std::string FrameFileName(std::uint64_t retrace);
 // The concat list: each frame lasts until the next one's retrace, the last until `end`.
 void WriteConcatList(const std::filesystem::path& path, const std::vector<std::uint64_t>& retraces,
                      MachineTime end);
-
-// A WAV file of `format` holding `bytes` (interleaved frames as the card made them), padded with
-// silence to the frame that sounds at `end`.
-void WriteWav(const std::filesystem::path& path, const AudioFormat& format,
-              const std::vector<std::uint8_t>& bytes, MachineTime end);
 
 }  // namespace pc

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "platform/hosts/recording/video_form.h"
+
 namespace pc {
 
 namespace {
@@ -85,7 +87,7 @@ ParsedCommandLine ParseCommandLine(std::span<const char* const> arguments) {
       if (!named) return {std::nullopt, "--aspect is 4:3 or square"};
       options.picture.aspect = *named;
     } else if (auto record = OptionValue("--record", arguments, i, missing)) {
-      if (record->empty()) return {std::nullopt, "--record needs a directory"};
+      if (record->empty()) return {std::nullopt, "--record needs a directory or a video file"};
       options.record_dir = *record;
     } else if (auto keys = OptionValue("--keys", arguments, i, missing)) {
       if (keys->empty()) return {std::nullopt, "--keys needs a file"};
@@ -93,6 +95,12 @@ ParsedCommandLine ParseCommandLine(std::span<const char* const> arguments) {
     } else if (auto until = OptionValue("--until", arguments, i, missing)) {
       options.until_seconds = ParseSeconds(*until);
       if (!options.until_seconds) return {std::nullopt, "--until needs a number of seconds"};
+    } else if (auto fps = OptionValue("--fps", arguments, i, missing)) {
+      const bool digits = !fps->empty() && fps->size() <= 2 &&
+                          fps->find_first_not_of("0123456789") == std::string::npos;
+      const int value = digits ? std::atoi(fps->c_str()) : 0;
+      if (value < 1 || value > 70) return {std::nullopt, "--fps needs a whole number from 1 to 70"};
+      options.fps = value;
     } else if (missing) {
       return {std::nullopt, std::string(argument) + " needs a value"};
     } else {
@@ -105,6 +113,9 @@ ParsedCommandLine ParseCommandLine(std::span<const char* const> arguments) {
   if (options.until_seconds && options.record_dir.empty()) {
     return {std::nullopt, "--until needs --record"};
   }
+  if (options.fps && VideoFormFor(options.record_dir) != VideoForm::mp4) {
+    return {std::nullopt, "--fps goes with --record FILE.mp4"};
+  }
   return {options, {}};
 }
 
@@ -113,7 +124,7 @@ std::string UsageText() {
          "                 [--audio-device NAME] [--volume PERCENT] [--mute]\n"
          "                 [--capture-dir DIR] [--help] [--version]\n"
          "       tessaloop --list-audio-devices\n"
-         "       tessaloop --record DIR --keys FILE [--until SECONDS]\n"
+         "       tessaloop --record DIR|FILE --keys FILE [--until SECONDS] [--fps N]\n"
          "Plays the Tessaloop Music Disk from the data files in the current directory.\n"
          "\n"
          "  --fullscreen       start in full screen (Alt+Enter or F11 switch)\n"
@@ -128,10 +139,14 @@ std::string UsageText() {
          "  --volume PERCENT   0 to 100 (default 100)\n"
          "  --mute             no sound (the disk plays on)\n"
          "  --capture-dir DIR  where Ctrl+F5 writes screenshots (default: the current directory)\n"
-         "  --record DIR       no window: run in virtual time, typing the keys of FILE, and\n"
-         "                     write every changed frame, audio.wav and video.ffconcat to DIR\n"
+         "  --record FILE      no window: run in virtual time, typing the keys of the key file,\n"
+         "                     and write the video: FILE.avi (ZMBV, lossless), FILE.mkv (FFV1\n"
+         "                     and FLAC, lossless) or FILE.mp4 (H.264 and AAC, 1440 x 1080)\n"
+         "  --record DIR       the same as every changed frame (PNG), audio.wav and\n"
+         "                     video.ffconcat in the directory DIR\n"
          "  --keys FILE        the key script of a recording: one \"SECONDS KEY\" a line\n"
          "  --until SECONDS    end the recording at this machine time\n"
+         "  --fps N            FILE.mp4: frames a second (default 60; 70: the machine's own)\n"
          "  --help             show this text\n"
          "  --version          show the version\n";
 }

@@ -23,8 +23,10 @@ struct CommandLine {
   int volume_percent = 100;
   bool mute = false;
   bool list_audio_devices = false;
-  // --record DIR --keys FILE [--until SECONDS]: a headless recording instead of the window.
+  // --record DIR|FILE --keys FILE [--until SECONDS] [--fps N]: a headless recording instead of
+  // the window, into a directory of frames or a video file (.avi, .mkv, .mp4).
   std::filesystem::path record_dir;
+  std::optional<int> fps;  // .mp4: frames a second (70: the machine's own rate)
   std::filesystem::path keys_file;
   std::optional<double> until_seconds;
 };

@@ -1,0 +1,422 @@
+#include "platform/hosts/recording/video_file.h"
+
+#include <algorithm>
+#include <cctype>
+#include <string>
+
+extern "C" {
+#include <libavutil/channel_layout.h>
+#include <libavutil/opt.h>
+}
+
+namespace pc {
+
+namespace {
+
+// One retrace: the dot clock over the dots of a frame, 25.175 MHz / (800 x 449).
+constexpr AVRational retrace_base{static_cast<int>(VgaCard::dots_per_frame / 200),
+                                  static_cast<int>(VgaCard::dot_clock_hz / 200)};
+constexpr int share_audio_rate = 48000;
+// Text mode's 9-dot cells at 720 x 400 on a 4:3 screen.
+constexpr AVRational lossless_pixel_aspect{20, 27};
+// A key frame every few seconds: seeking stays quick, and a still picture costs little.
+constexpr int key_frame_interval = 300;
+
+std::int64_t SamplesAt(MachineTime t, int rate) {
+  const std::int64_t whole = t.count() / 1'000'000'000;
+  const std::int64_t rest = t.count() % 1'000'000'000;
+  return whole * rate + rest * rate / 1'000'000'000;
+}
+
+const AVCodec* Encoder(const char* name) {
+  const AVCodec* codec = avcodec_find_encoder_by_name(name);
+  if (codec == nullptr)
+    throw av::Error(std::string("no encoder ") + name, AVERROR_ENCODER_NOT_FOUND);
+  return codec;
+}
+
+av::Codec NewCodec(const AVCodec* codec) {
+  av::Codec context(avcodec_alloc_context3(codec));
+  if (!context) throw std::bad_alloc();
+  return context;
+}
+
+}  // namespace
+
+std::optional<VideoForm> VideoFormFor(const std::filesystem::path& path) {
+  std::string extension = path.extension().string();
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  if (extension == ".avi") return VideoForm::avi;
+  if (extension == ".mkv") return VideoForm::mkv;
+  if (extension == ".mp4") return VideoForm::mp4;
+  return std::nullopt;
+}
+
+VideoFile::VideoFile(std::filesystem::path path, VideoSettings settings)
+    : path_(std::move(path)), settings_(settings), packet_(av_packet_alloc()) {
+  if (!packet_) throw std::bad_alloc();
+  av_log_set_level(AV_LOG_ERROR);
+  for (int x = 0; x < lossless_width; ++x) column_source_.push_back(x * 320 / lossless_width);
+  open_video_encoder();
+}
+
+VideoFile::~VideoFile() {
+  if (!finished_) close_after_failure();
+}
+
+void VideoFile::open_video_encoder() {
+  const bool share = settings_.form == VideoForm::mp4;
+  const char* name = settings_.form == VideoForm::avi   ? "zmbv"
+                     : settings_.form == VideoForm::mkv ? "ffv1"
+                                                        : "libx264";
+  video_ = NewCodec(Encoder(name));
+  AVCodecContext* c = video_.get();
+  c->width = share ? share_width : lossless_width;
+  c->height = share ? share_height : lossless_height;
+  const bool machine_rate = !share || settings_.fps == 70;
+  c->time_base = machine_rate ? retrace_base : AVRational{1, settings_.fps};
+  c->framerate = av_inv_q(c->time_base);
+  c->sample_aspect_ratio = share ? AVRational{1, 1} : lossless_pixel_aspect;
+  c->gop_size = key_frame_interval;
+  c->keyint_min = key_frame_interval;  // ZMBV's key frame interval
+  AVDictionary* options = nullptr;
+  switch (settings_.form) {
+    case VideoForm::avi:
+      c->pix_fmt = AV_PIX_FMT_PAL8;
+      c->compression_level = 6;
+      break;
+    case VideoForm::mkv:
+      c->pix_fmt = AV_PIX_FMT_BGR0;
+      c->level = 3;
+      c->thread_count = 0;
+      av_dict_set(&options, "slices", "4", 0);
+      av_dict_set(&options, "slicecrc", "1", 0);
+      break;
+    case VideoForm::mp4:
+      c->pix_fmt = AV_PIX_FMT_YUV420P;
+      c->gop_size = settings_.fps * 2;
+      c->thread_count = 8;
+      c->color_range = AVCOL_RANGE_MPEG;
+      c->colorspace = AVCOL_SPC_BT709;
+      c->color_primaries = AVCOL_PRI_BT709;
+      c->color_trc = AVCOL_TRC_BT709;
+      // Text on the setup and credits screens stays sharp at this quality.
+      av_dict_set(&options, "preset", "superfast", 0);
+      av_dict_set(&options, "crf", "18", 0);
+      av_dict_set(&options, "x264-params", "rc-lookahead=10", 0);
+      share_scaler_.emplace(share_width, share_height, AV_PIX_FMT_YUV420P);
+      break;
+  }
+  // Both container formats want the codec's setup in the header, not in the stream.
+  c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+  const int opened = avcodec_open2(c, c->codec, &options);
+  av_dict_free(&options);
+  av::Check(opened, "the video encoder could not start");
+
+  picture_ = av::AllocFrame();
+  picture_->format = c->pix_fmt;
+  picture_->width = c->width;
+  picture_->height = c->height;
+  av::Check(av_frame_get_buffer(picture_.get(), 0), "no memory for a picture");
+  // Black until the first picture.
+  for (int plane = 0; plane < 3 && picture_->data[plane] != nullptr; ++plane) {
+    const int rows = plane == 0 || !share ? c->height : c->height / 2;
+    const int fill = share && plane > 0 ? 128 : (share ? 16 : 0);
+    std::fill_n(picture_->data[plane], static_cast<std::size_t>(picture_->linesize[plane]) * rows,
+                static_cast<std::uint8_t>(fill));
+  }
+  if (c->pix_fmt == AV_PIX_FMT_PAL8) std::fill_n(picture_->data[1], AVPALETTE_SIZE, 0);
+}
+
+void VideoFile::open_audio_encoder() {
+  const AudioFormat& in = *input_format_;
+  const char* name = settings_.form == VideoForm::avi   ? "pcm_s16le"
+                     : settings_.form == VideoForm::mkv ? "flac"
+                                                        : "aac";
+  audio_ = NewCodec(Encoder(name));
+  AVCodecContext* c = audio_.get();
+  c->sample_rate =
+      settings_.form == VideoForm::mp4 ? share_audio_rate : static_cast<int>(in.rate_hz);
+  av_channel_layout_default(&c->ch_layout, in.channels);
+  c->sample_fmt = settings_.form == VideoForm::mp4 ? AV_SAMPLE_FMT_FLTP : AV_SAMPLE_FMT_S16;
+  c->time_base = {1, c->sample_rate};
+  if (settings_.form == VideoForm::mp4) c->bit_rate = 192'000;
+  c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+  av::Check(avcodec_open2(c, c->codec, nullptr), "the sound encoder could not start");
+  if (c->frame_size == 0) c->frame_size = 1024;  // PCM takes any length
+  fifo_.reset(av_audio_fifo_alloc(c->sample_fmt, c->ch_layout.nb_channels, c->frame_size * 4));
+  if (!fifo_) throw std::bad_alloc();
+}
+
+void VideoFile::set_up_resampler() {
+  const AudioFormat& in = *input_format_;
+  AVChannelLayout in_layout;
+  av_channel_layout_default(&in_layout, in.channels);
+  SwrContext* swr = nullptr;
+  av::Check(swr_alloc_set_opts2(&swr, &audio_->ch_layout, audio_->sample_fmt, audio_->sample_rate,
+                                &in_layout, in.bits == 8 ? AV_SAMPLE_FMT_U8 : AV_SAMPLE_FMT_S16,
+                                static_cast<int>(in.rate_hz), 0, nullptr),
+            "the sound converter could not be set up");
+  resampler_.reset(swr);
+  av::Check(swr_init(swr), "the sound converter could not start");
+}
+
+void VideoFile::set_audio_format(const AudioFormat& format) {
+  const bool same = input_format_ && input_format_->rate_hz == format.rate_hz &&
+                    input_format_->channels == format.channels &&
+                    input_format_->bits == format.bits;
+  if (same) return;
+  if (resampler_) encode_audio(false);
+  input_format_ = format;
+  if (!audio_) {
+    open_audio_encoder();
+    open_file();
+  }
+  set_up_resampler();
+}
+
+void VideoFile::open_file() {
+  av::Check(avformat_alloc_output_context2(&format_, nullptr, nullptr, path_.c_str()),
+            "the file's format is unknown");
+  video_stream_ = avformat_new_stream(format_, nullptr);
+  audio_stream_ = avformat_new_stream(format_, nullptr);
+  if (video_stream_ == nullptr || audio_stream_ == nullptr) throw std::bad_alloc();
+  av::Check(avcodec_parameters_from_context(video_stream_->codecpar, video_.get()), "video setup");
+  av::Check(avcodec_parameters_from_context(audio_stream_->codecpar, audio_.get()), "sound setup");
+  video_stream_->time_base = video_->time_base;
+  video_stream_->avg_frame_rate = video_->framerate;
+  video_stream_->r_frame_rate = video_->framerate;
+  video_stream_->sample_aspect_ratio = video_->sample_aspect_ratio;
+  audio_stream_->time_base = audio_->time_base;
+  av::Check(avio_open(&format_->pb, path_.c_str(), AVIO_FLAG_WRITE), path_.c_str());
+  av::Check(avformat_write_header(format_, nullptr), "the file's header could not be written");
+  while (!held_.empty()) {
+    write(held_.front().get(), video_stream_);
+    held_.pop_front();
+  }
+}
+
+void VideoFile::write(AVPacket* packet, AVStream* stream) {
+  const AVCodecContext* codec = stream == video_stream_ ? video_.get() : audio_.get();
+  av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
+  packet->stream_index = stream->index;
+  av::Check(av_interleaved_write_frame(format_, packet), "the recording could not be written");
+}
+
+void VideoFile::drain(AVCodecContext* codec, AVStream* stream) {
+  for (;;) {
+    const int got = avcodec_receive_packet(codec, packet_.get());
+    if (got == AVERROR(EAGAIN) || got == AVERROR_EOF) return;
+    av::Check(got, "encoding failed");
+    if (format_ == nullptr) {  // the file opens once the sound's format is known
+      av::Packet held(av_packet_alloc());
+      if (!held) throw std::bad_alloc();
+      av_packet_move_ref(held.get(), packet_.get());
+      held_.push_back(std::move(held));
+      continue;
+    }
+    write(packet_.get(), stream);
+  }
+}
+
+void VideoFile::encode_picture(std::int64_t pts) {
+  picture_->pts = pts;
+  av::Check(avcodec_send_frame(video_.get(), picture_.get()), "encoding failed");
+  drain(video_.get(), video_stream_);
+}
+
+void VideoFile::draw_lossless(const PalettedFrame& frame) {
+  av::Check(av_frame_make_writable(picture_.get()), "no memory for a picture");
+  const bool graphics = frame.width == 320 && frame.height == 200;
+  const bool text = frame.width == lossless_width && frame.height == lossless_height;
+  if (!graphics && !text) return;  // no other mode is scanned out
+  const int step_y = graphics ? 2 : 1;
+  const bool paletted = settings_.form == VideoForm::avi;
+  for (int y = 0; y < lossless_height; ++y) {
+    const std::uint8_t* row =
+        frame.pixels.data() + static_cast<std::size_t>(y / step_y) * frame.width;
+    std::uint8_t* out = picture_->data[0] + static_cast<std::ptrdiff_t>(y) * picture_->linesize[0];
+    if (paletted) {
+      if (text) {
+        std::copy_n(row, lossless_width, out);
+      } else {
+        for (int x = 0; x < lossless_width; ++x) out[x] = row[column_source_[x]];
+      }
+    } else {
+      auto* rgb = reinterpret_cast<std::uint32_t*>(out);
+      for (int x = 0; x < lossless_width; ++x) {
+        rgb[x] = frame.palette[row[text ? x : column_source_[x]]];
+      }
+    }
+  }
+  if (paletted) {
+    auto* palette = reinterpret_cast<std::uint32_t*>(picture_->data[1]);
+    for (int i = 0; i < 256; ++i) palette[i] = 0xFF000000u | frame.palette[i];
+  }
+}
+
+void VideoFile::encode_ticks_before(MachineTime t) {
+  // .mp4: every output frame whose time has come shows the picture on display then.
+  const std::int64_t fps = settings_.fps;
+  for (;;) {
+    const MachineTime tick{next_pts_ * 1'000'000'000 / fps};
+    if (tick >= t) return;
+    if (!latest_scaled_) {
+      av::Check(av_frame_make_writable(picture_.get()), "no memory for a picture");
+      share_scaler_->scale(latest_, picture_.get());
+      latest_scaled_ = true;
+    }
+    encode_picture(next_pts_++);
+  }
+}
+
+void VideoFile::add_frame(const PalettedFrame& frame, std::uint64_t retrace) {
+  const auto at = static_cast<std::int64_t>(retrace);
+  const bool share = settings_.form == VideoForm::mp4;
+  if (share && settings_.fps != 70) {
+    encode_ticks_before(VgaCard::retrace_start(retrace));
+    if (!last_serial_ || *last_serial_ != frame.serial) {
+      latest_.width = frame.width;
+      latest_.height = frame.height;
+      latest_.pixels = frame.pixels;
+      latest_.palette = frame.palette;
+      latest_scaled_ = false;
+      last_serial_ = frame.serial;
+    }
+    have_picture_ = true;
+    return;
+  }
+  // One frame per retrace: a retrace that was not handed over repeats the one before.
+  while (have_picture_ && next_pts_ < at) encode_picture(next_pts_++);
+  if (at < next_pts_) return;
+  if (!last_serial_ || *last_serial_ != frame.serial) {
+    if (share) {
+      av::Check(av_frame_make_writable(picture_.get()), "no memory for a picture");
+      share_scaler_->scale(frame, picture_.get());
+    } else {
+      draw_lossless(frame);
+    }
+    last_serial_ = frame.serial;
+  }
+  have_picture_ = true;
+  encode_picture(next_pts_++);
+}
+
+void VideoFile::add_audio(std::span<const std::uint8_t> bytes) {
+  if (!resampler_ || bytes.empty()) return;
+  const auto frames = static_cast<int>(bytes.size() / input_format_->frame_bytes());
+  const int room = swr_get_out_samples(resampler_.get(), frames);
+  av::Check(av_audio_fifo_realloc(fifo_.get(), av_audio_fifo_size(fifo_.get()) + room),
+            "no memory for sound");
+  av::FramePtr converted = sound_buffer(room);
+  const std::uint8_t* in = bytes.data();
+  const int got = av::Check(swr_convert(resampler_.get(), converted->data, room, &in, frames),
+                            "sound conversion failed");
+  av_audio_fifo_write(fifo_.get(), reinterpret_cast<void**>(converted->data), got);
+  encode_audio(false);
+}
+
+av::FramePtr VideoFile::sound_buffer(int samples) const {
+  av::FramePtr frame = av::AllocFrame();
+  frame->format = audio_->sample_fmt;
+  frame->nb_samples = samples;
+  frame->sample_rate = audio_->sample_rate;
+  av::Check(av_channel_layout_copy(&frame->ch_layout, &audio_->ch_layout), "sound setup");
+  av::Check(av_frame_get_buffer(frame.get(), 0), "no memory for sound");
+  return frame;
+}
+
+void VideoFile::encode_from_fifo(int count) {
+  av::FramePtr frame = sound_buffer(count);
+  av_audio_fifo_read(fifo_.get(), reinterpret_cast<void**>(frame->data), count);
+  frame->pts = audio_samples_;
+  audio_samples_ += count;
+  av::Check(avcodec_send_frame(audio_.get(), frame.get()), "encoding failed");
+  drain(audio_.get(), audio_stream_);
+}
+
+void VideoFile::encode_audio(bool flush_all) {
+  const int size = audio_->frame_size;
+  while (av_audio_fifo_size(fifo_.get()) >= size) encode_from_fifo(size);
+  if (flush_all && av_audio_fifo_size(fifo_.get()) > 0) {
+    encode_from_fifo(av_audio_fifo_size(fifo_.get()));
+  }
+}
+
+void VideoFile::pad_audio_to(std::int64_t samples) {
+  if (resampler_) {  // what the converter still holds
+    av::FramePtr rest = sound_buffer(4096);
+    const int got = swr_convert(resampler_.get(), rest->data, 4096, nullptr, 0);
+    if (got > 0) av_audio_fifo_write(fifo_.get(), reinterpret_cast<void**>(rest->data), got);
+  }
+  std::int64_t wanted = std::max<std::int64_t>(samples - audio_samples_, 0);
+  if (av_audio_fifo_size(fifo_.get()) >= wanted) {  // cut the rest
+    while (wanted > 0) {
+      const int count = static_cast<int>(std::min<std::int64_t>(wanted, audio_->frame_size));
+      encode_from_fifo(count);
+      wanted -= count;
+    }
+    av_audio_fifo_reset(fifo_.get());
+    return;
+  }
+  // Silence in pieces, so that an hour of it costs no more memory than a second.
+  std::int64_t missing = wanted - av_audio_fifo_size(fifo_.get());
+  av::FramePtr quiet = sound_buffer(audio_->frame_size);
+  av_samples_set_silence(quiet->data, 0, audio_->frame_size, audio_->ch_layout.nb_channels,
+                         audio_->sample_fmt);
+  while (missing > 0) {
+    const int count = static_cast<int>(std::min<std::int64_t>(missing, audio_->frame_size));
+    av::Check(av_audio_fifo_realloc(fifo_.get(), av_audio_fifo_size(fifo_.get()) + count),
+              "no memory for sound");
+    av_audio_fifo_write(fifo_.get(), reinterpret_cast<void**>(quiet->data), count);
+    missing -= count;
+    encode_audio(false);
+  }
+  encode_audio(true);
+}
+
+void VideoFile::finish(MachineTime end) {
+  finished_ = true;
+  try {
+    if (!audio_) set_audio_format(AudioFormat{});  // no card: silence at a card's usual format
+    if (settings_.form == VideoForm::mp4 && settings_.fps != 70) {
+      encode_ticks_before(end);
+    } else {
+      while (have_picture_ && VgaCard::retrace_start(static_cast<std::uint64_t>(next_pts_)) < end) {
+        encode_picture(next_pts_++);
+      }
+    }
+    av::Check(avcodec_send_frame(video_.get(), nullptr), "encoding failed");
+    drain(video_.get(), video_stream_);
+    pad_audio_to(SamplesAt(end, audio_->sample_rate));
+    av::Check(avcodec_send_frame(audio_.get(), nullptr), "encoding failed");
+    drain(audio_.get(), audio_stream_);
+    av::Check(av_write_trailer(format_), "the file's index could not be written");
+  } catch (...) {
+    close_file();
+    throw;
+  }
+  av::Check(close_file(), "the recording could not be written");
+}
+
+void VideoFile::close_after_failure() noexcept {
+  finished_ = true;
+  if (format_ != nullptr && format_->pb != nullptr) av_write_trailer(format_);
+  close_file();
+}
+
+int VideoFile::close_file() noexcept {
+  if (format_ == nullptr) return 0;
+  const int closed = format_->pb != nullptr ? avio_closep(&format_->pb) : 0;
+  avformat_free_context(format_);
+  format_ = nullptr;
+  return closed;
+}
+
+std::uint64_t VideoFile::bytes_written() const {
+  if (format_ == nullptr || format_->pb == nullptr) return 0;
+  return static_cast<std::uint64_t>(std::max<std::int64_t>(avio_tell(format_->pb), 0));
+}
+
+}  // namespace pc

@@ -1,0 +1,106 @@
+// A recording as one video file, through FFmpeg's libraries, in one of three forms chosen by the
+// file's extension:
+//   .avi  ZMBV (lossless, palette-aware: a palette rotation costs a few hundred bytes) with
+//         16-bit PCM at the card's rate, one frame per retrace at the machine's 70.086 Hz;
+//   .mkv  FFV1 and FLAC, the same frames, lossless;
+//   .mp4  H.264 and AAC for sharing: scaled to 1440 x 1080 (whole multiples first, then smooth),
+//         60 frames a second by default, each showing the picture on display at its time.
+// The lossless forms keep one picture size, 720 x 400: text mode as it is, mode 13h with each
+// column repeated 2 or 3 times (nearest, so the picture is recovered exactly) and every row
+// twice, shown at 4:3 by the stream's pixel aspect.
+//
+// Pictures come in retrace order; the sound from machine time 0, so that both start together.
+// The file itself is opened once the sound's format is known (the card is chosen after the
+// first frames); pictures before that are encoded and held.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "platform/sound/audio_output.h"
+#include "platform/hosts/recording/av_handles.h"
+#include "platform/hosts/recording/sharp_then_smooth.h"
+#include "platform/hosts/recording/video_form.h"
+#include "platform/vga/vga_card.h"
+
+namespace pc {
+
+class VideoFile {
+ public:
+  // Throws av::Error when the encoder cannot be set up.
+  VideoFile(std::filesystem::path path, VideoSettings settings);
+  ~VideoFile();
+  VideoFile(const VideoFile&) = delete;
+  VideoFile& operator=(const VideoFile&) = delete;
+
+  // The sound's format as it arrives; the first call opens the file.
+  void set_audio_format(const AudioFormat& format);
+  // The picture that shows from `retrace` on (at or after the last one given).
+  void add_frame(const PalettedFrame& frame, std::uint64_t retrace);
+  // The same for a frame of another scan-out than the one before (its serials are its own).
+  void add_new_frame(const PalettedFrame& frame, std::uint64_t retrace) {
+    last_serial_.reset();
+    add_frame(frame, retrace);
+    last_serial_.reset();
+  }
+  // Frames in the format given last, following those before without a gap.
+  void add_audio(std::span<const std::uint8_t> bytes);
+  // Ends both streams at machine time `end` (the last picture lasts until then; the sound is
+  // cut or padded with silence to it) and closes the file. Safe to call once only.
+  void finish(MachineTime end);
+  // Closes what was written so far as a playable file, after a failure; never throws.
+  void close_after_failure() noexcept;
+
+  std::uint64_t bytes_written() const;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  void open_video_encoder();
+  void open_audio_encoder();
+  void open_file();
+  void set_up_resampler();
+  void draw_lossless(const PalettedFrame& frame);
+  void encode_picture(std::int64_t pts);
+  void encode_ticks_before(MachineTime t);
+  void drain(AVCodecContext* codec, AVStream* stream);
+  void write(AVPacket* packet, AVStream* stream);
+  av::FramePtr sound_buffer(int samples) const;
+  void encode_from_fifo(int count);
+  void encode_audio(bool flush_all);
+  void pad_audio_to(std::int64_t samples);
+  int close_file() noexcept;
+
+  std::filesystem::path path_;
+  VideoSettings settings_;
+  AVFormatContext* format_ = nullptr;  // owned: closed in close_file()
+  AVStream* video_stream_ = nullptr;
+  AVStream* audio_stream_ = nullptr;
+  av::Codec video_;
+  av::Codec audio_;
+  av::FramePtr picture_;  // what the video encoder is given
+  av::Packet packet_;
+  av::Resampler resampler_;
+  av::Fifo fifo_;
+  std::optional<AudioFormat> input_format_;
+  std::deque<av::Packet> held_;  // video packets from before the file was opened
+  bool finished_ = false;
+
+  // Pictures.
+  std::vector<int> column_source_;  // mode 13h: the source column of each output column
+  std::optional<std::uint64_t> last_serial_;
+  std::int64_t next_pts_ = 0;  // the next frame's number in the video time base
+  std::optional<SharpThenSmooth> share_scaler_;
+  PalettedFrame latest_;  // .mp4: the picture on display, scaled when a frame needs it
+  bool latest_scaled_ = true;
+  bool have_picture_ = false;
+
+  // Sound.
+  std::int64_t audio_samples_ = 0;  // samples given to the audio encoder so far
+  std::vector<std::uint8_t> silence_;
+};
+
+}  // namespace pc

@@ -1,0 +1,26 @@
+// The forms a recording's video file takes, by the file's extension (video_file.h writes them).
+#pragma once
+
+#include <filesystem>
+#include <optional>
+
+namespace pc {
+
+enum class VideoForm { avi, mkv, mp4 };
+
+// The form for a file name's extension (any case), or nothing.
+std::optional<VideoForm> VideoFormFor(const std::filesystem::path& path);
+
+struct VideoSettings {
+  VideoForm form = VideoForm::avi;
+  // .mp4: frames a second; 70 is the machine's own rate (one frame per retrace, 70.086 Hz).
+  int fps = 60;
+};
+
+// The picture size of the lossless forms and of the form for sharing.
+inline constexpr int lossless_width = 720;
+inline constexpr int lossless_height = 400;
+inline constexpr int share_width = 1440;
+inline constexpr int share_height = 1080;
+
+}  // namespace pc
