@@ -1,0 +1,273 @@
+// Recordings as video files, read back with FFmpeg's own tools as a user's player would: the
+// codecs, the sound and pictures in step, and frames identical to the PNG recording's. Also the
+// ways a recording ends early: a full disk, a signal.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "flow/music_disk.h"
+#include "platform/hosts/recording/recorder.h"
+#include "tests/recording_files.h"
+
+extern char** environ;
+
+namespace {
+
+using recording::TempDir;
+
+// The card, then song 2 as soon as the menu is back: the setup screen, the intro's pictures,
+// the menu and the plasma in 28 s.
+constexpr const char* show_keys = "1 1\n1.5 2\n";
+constexpr double show_seconds = 28;
+
+std::string Quoted(const std::filesystem::path& path) {
+  return "'" + path.string() + "'";
+}
+
+// What a shell command prints on standard output.
+std::string Output(const std::string& command) {
+  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+  std::string text;
+  char buffer[4096];
+  std::size_t got = 0;
+  while (pipe && (got = std::fread(buffer, 1, sizeof buffer, pipe.get())) > 0) {
+    text.append(buffer, got);
+  }
+  return text;
+}
+
+int ExitCode(const std::string& command) {
+  const int status = std::system(command.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool HaveFfmpeg() {
+  return ExitCode("ffprobe -version >/dev/null 2>&1 && ffmpeg -version >/dev/null 2>&1") == 0;
+}
+
+struct Probed {
+  std::string video_codec;
+  int width = 0;
+  int height = 0;
+  long frames = 0;
+  std::string audio_codec;
+  int rate = 0;
+  double audio_seconds = 0;
+};
+
+Probed Probe(const std::filesystem::path& file) {
+  Probed probed;
+  std::istringstream video(
+      Output("ffprobe -v error -count_packets -select_streams v:0 -show_entries "
+             "stream=codec_name,width,height,nb_read_packets -of default=nw=1 " +
+             Quoted(file)));
+  std::istringstream audio(
+      Output("ffprobe -v error -select_streams a:0 -show_entries stream=codec_name,sample_rate -of "
+             "default=nw=1 " +
+             Quoted(file)));
+  std::string line;
+  auto value = [&line](const char* key) {
+    return line.starts_with(key) ? line.substr(std::string(key).size()) : std::string();
+  };
+  while (std::getline(video, line)) {
+    if (line.starts_with("codec_name=")) probed.video_codec = value("codec_name=");
+    if (line.starts_with("width=")) probed.width = std::stoi(value("width="));
+    if (line.starts_with("height=")) probed.height = std::stoi(value("height="));
+    if (line.starts_with("nb_read_packets=")) probed.frames = std::stol(value("nb_read_packets="));
+  }
+  while (std::getline(audio, line)) {
+    if (line.starts_with("codec_name=")) probed.audio_codec = value("codec_name=");
+    if (line.starts_with("sample_rate=")) probed.rate = std::stoi(value("sample_rate="));
+  }
+  // The sound's length as decoded: mono 16-bit at its own rate.
+  const std::string samples =
+      Output("ffmpeg -v error -i " + Quoted(file) + " -map 0:a -ac 1 -f s16le - | wc -c");
+  if (probed.rate > 0) probed.audio_seconds = std::stod(samples) / 2 / probed.rate;
+  return probed;
+}
+
+// Frames `numbers` (in order) of a lossless file's video, as 0xRRGGBB pixels, in one pass.
+std::vector<std::vector<std::uint32_t>> DecodeFrames(const std::filesystem::path& file,
+                                                     const std::vector<std::uint64_t>& numbers) {
+  std::string select;
+  for (std::uint64_t n : numbers) {
+    select += (select.empty() ? "" : "+") + std::string("eq(n\\,") + std::to_string(n) + ")";
+  }
+  const std::string rgb = Output("ffmpeg -v error -i " + Quoted(file) + " -vf 'select=" + select +
+                                 "' -vsync 0 -f rawvideo -pix_fmt rgb24 -");
+  const std::size_t frame_bytes = std::size_t{pc::lossless_width} * pc::lossless_height * 3;
+  std::vector<std::vector<std::uint32_t>> frames;
+  for (std::size_t at = 0; at + frame_bytes <= rgb.size(); at += frame_bytes) {
+    std::vector<std::uint32_t>& pixels = frames.emplace_back();
+    for (std::size_t i = at; i < at + frame_bytes; i += 3) {
+      pixels.push_back(static_cast<std::uint32_t>(static_cast<unsigned char>(rgb[i])) << 16 |
+                       static_cast<std::uint32_t>(static_cast<unsigned char>(rgb[i + 1])) << 8 |
+                       static_cast<unsigned char>(rgb[i + 2]));
+    }
+  }
+  return frames;
+}
+
+// A lossless file's 720 x 400 picture shows a 320 x 200 frame with each column 2 or 3 times
+// and each row twice: the pixel that shows source pixel (x, y) is the first of its block.
+bool SameAsSource(const std::vector<std::uint32_t>& decoded, const pc::Frame& source) {
+  if (decoded.size() != std::size_t{pc::lossless_width} * pc::lossless_height) return false;
+  for (int y = 0; y < pc::lossless_height; ++y) {
+    for (int x = 0; x < pc::lossless_width; ++x) {
+      const int sx = source.width == 320 ? x * 320 / pc::lossless_width : x;
+      const int sy = source.height == 200 ? y / 2 : y;
+      if (decoded[static_cast<std::size_t>(y) * pc::lossless_width + x] != source.at(sx, sy)) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+pc::RecordOptions FileOptions(const TempDir& dir, const std::filesystem::path& file,
+                              pc::VideoForm form) {
+  pc::RecordOptions options;
+  options.file = file;
+  options.video.form = form;
+  options.key_script = dir.path() / "keys.txt";
+  options.data_directory = TESSALOOP_DISK_DIR;
+  return options;
+}
+
+struct Form {
+  const char* name;
+  pc::VideoForm form;
+  const char* video_codec;
+  const char* audio_codec;
+  int width;
+  int height;
+};
+
+class VideoRecording : public testing::TestWithParam<Form> {};
+
+TEST_P(VideoRecording, HoldsTheRunInStepAndAsTheFramesWere) {
+  if (!HaveFfmpeg()) GTEST_SKIP() << "ffprobe and ffmpeg are needed";
+  const Form& form = GetParam();
+  TempDir dir;
+  const auto until = recording::Recording::Seconds(show_seconds);
+  recording::Record(dir, show_keys, TESSALOOP_DISK_DIR, until);
+  const std::filesystem::path file = dir.path() / (std::string("show.") + form.name);
+  pc::RecordOptions options = FileOptions(dir, file, form.form);
+  options.until = until;
+  std::ostringstream out, log;
+  ASSERT_EQ(pc::RunRecording(options, MusicDisk, out, false, log), pc::record_exit::cut_short)
+      << log.str();
+
+  const Probed probed = Probe(file);
+  EXPECT_EQ(probed.video_codec, form.video_codec);
+  EXPECT_EQ(probed.audio_codec, form.audio_codec);
+  EXPECT_EQ(probed.width, form.width);
+  EXPECT_EQ(probed.height, form.height);
+  const bool lossless = form.form != pc::VideoForm::mp4;
+  const double frame_seconds = lossless ? recording::TimeOf(1) : 1.0 / 60;
+  const double video_seconds = static_cast<double>(probed.frames) * frame_seconds;
+  EXPECT_NEAR(video_seconds, show_seconds, frame_seconds);
+  EXPECT_NEAR(probed.audio_seconds, video_seconds, frame_seconds);
+  if (!lossless) return;
+  // One frame per retrace, from retrace 0, each the picture the PNG recording holds for it:
+  // the setup screen, an intro picture, the menu, the plasma.
+  EXPECT_EQ(probed.frames,
+            static_cast<long>(pc::VgaCard::retrace_at(until - pc::MachineTime{1})) + 1);
+  const recording::Recording pngs(dir.path() / "rec");
+  const std::vector<std::uint64_t> retraces = {35, 700, 1500, 1900};
+  const auto decoded = DecodeFrames(file, retraces);
+  ASSERT_EQ(decoded.size(), retraces.size());
+  for (std::size_t i = 0; i < retraces.size(); ++i) {
+    const pc::Frame source = pngs.frame_at(recording::TimeOf(retraces[i]));
+    EXPECT_TRUE(SameAsSource(decoded[i], source)) << "retrace " << retraces[i];
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, VideoRecording,
+    testing::Values(Form{"avi", pc::VideoForm::avi, "zmbv", "pcm_s16le", 720, 400},
+                    Form{"mkv", pc::VideoForm::mkv, "ffv1", "flac", 720, 400},
+                    Form{"mp4", pc::VideoForm::mp4, "h264", "aac", 1440, 1080}),
+    [](const testing::TestParamInfo<Form>& form) { return std::string(form.param.name); });
+
+// The program itself, started as a user would, with its exit code.
+std::string Command(const TempDir& dir, const std::string& record, const std::string& more) {
+  return "cd '" TESSALOOP_DISK_DIR "' && exec '" TESSALOOP_EXECUTABLE "' --record " +
+         Quoted(dir.path() / record) + " --keys " + Quoted(dir.path() / "keys.txt") + " " + more +
+         " >" + Quoted(dir.path() / "out.txt") + " 2>" + Quoted(dir.path() / "err.txt");
+}
+
+// Decodes the whole file; true when nothing in it is broken.
+bool Plays(const std::filesystem::path& file) {
+  return Output("ffmpeg -v error -i " + Quoted(file) + " -f null - 2>&1").empty() &&
+         Probe(file).frames > 0;
+}
+
+TEST(VideoRecording, AFullDiskEndsTheRecordingWith73AndAPlayableFile) {
+  if (!HaveFfmpeg()) GTEST_SKIP() << "ffprobe and ffmpeg are needed";
+  // A file size limit stands in for a small disk: the recording stops while its file can still
+  // be closed properly.
+  for (const char* name : {"show.avi", "show.mp4"}) {
+    TempDir dir;
+    std::ofstream(dir.path() / "keys.txt") << show_keys;
+    const std::string command =
+        "bash -c \"ulimit -f 8192 && " + Command(dir, name, "--until 600") + "\"";
+    EXPECT_EQ(ExitCode(command), pc::record_exit::cant_write) << name;
+    std::ifstream err(dir.path() / "err.txt");
+    std::string message;
+    std::getline(err, message);
+    EXPECT_NE(message.find("cannot write the recording: the disk is full at "), std::string::npos)
+        << message;
+    EXPECT_TRUE(Plays(dir.path() / name)) << name;
+  }
+}
+
+TEST(VideoRecording, SigtermEndsTheRecordingWith255AndPlayableFiles) {
+  if (!HaveFfmpeg()) GTEST_SKIP() << "ffprobe and ffmpeg are needed";
+  for (const char* name : {"show.avi", "frames"}) {
+    TempDir dir;
+    std::ofstream(dir.path() / "keys.txt") << show_keys;
+    const std::string command = Command(dir, name, "--until 600");
+    const char* argv[] = {"sh", "-c", command.c_str(), nullptr};
+    pid_t child = 0;
+    ASSERT_EQ(posix_spawnp(&child, "sh", nullptr, nullptr, const_cast<char**>(argv), environ), 0);
+    // Mid-recording: once the file has grown, or the first frames are there (the whole run
+    // takes a second or two as frames).
+    const bool frames = std::string(name) == "frames";
+    const std::filesystem::path grows =
+        frames ? dir.path() / name / "frame-000000.png" : dir.path() / name;
+    for (int i = 0; i < 2000; ++i) {
+      std::error_code ignored;
+      if (std::filesystem::exists(grows) &&
+          (frames || std::filesystem::file_size(grows, ignored) > 65536)) {
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_EQ(kill(child, SIGTERM), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << name;
+    EXPECT_EQ(WEXITSTATUS(status), pc::record_exit::interrupted) << name;
+    if (frames) {
+      const recording::Recording rec(dir.path() / name);
+      EXPECT_GT(rec.retraces().size(), 1u);
+      EXPECT_GT(rec.audio().frames(), 0u);
+    } else {
+      EXPECT_TRUE(Plays(dir.path() / name));
+    }
+  }
+}
+
+}  // namespace
