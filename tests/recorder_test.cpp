@@ -2,6 +2,8 @@
 // that line up with machine time.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -11,6 +13,8 @@
 
 #include "flow/music_disk.h"
 #include "platform/hosts/recording/recorder.h"
+#include "platform/pc.h"
+#include "sound/sound_engine.h"
 #include "tests/recording_files.h"
 
 namespace {
@@ -82,8 +86,9 @@ TEST(Recorder, RefusesABadKeyScriptBeforeTheRunStarts) {
     const char* keys;
     const char* message;
   };
-  for (const Case& c : {Case{"1 1\n\n2.5 banana\n", "keys.txt: line 3: "},
-                        Case{"3 1\n2 q\n", "keys.txt: line 2: "}}) {
+  for (const Case& c :
+       {Case{"1 1\n\n2.5 banana\n", "keys.txt: line 3: "}, Case{"3 1\n2 q\n", "keys.txt: line 2: "},
+        Case{"1 1\n86400.5 q\n", "keys.txt: line 2: the time 86400.5 is past 24 "}}) {
     TempDir dir;
     const Result result = Record(dir, c.keys);
     EXPECT_EQ(result.exit_code, pc::exit_code::usage) << c.keys;
@@ -97,6 +102,93 @@ TEST(Recorder, RefusesABadKeyScriptBeforeTheRunStarts) {
   std::ostringstream out, log;
   EXPECT_EQ(pc::RunRecording(options, MusicDisk, out, false, log), pc::exit_code::no_input);
   EXPECT_NE(log.str().find("missing.txt"), std::string::npos);
+}
+
+TEST(Recorder, RefusesAKeyFileThatIsNoRegularFile) {
+  TempDir dir;
+  const std::filesystem::path fifo = dir.path() / "keys.fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  // A FIFO would block before the run, /dev/zero would never end.
+  for (const std::filesystem::path& keys : {dir.path(), std::filesystem::path("/dev/zero"), fifo}) {
+    pc::RecordOptions options;
+    options.directory = dir.path() / "rec";
+    options.key_script = keys;
+    std::ostringstream out, log;
+    EXPECT_EQ(pc::RunRecording(options, MusicDisk, out, false, log), pc::record_exit::no_input)
+        << keys;
+    EXPECT_NE(log.str().find("not a regular file"), std::string::npos) << log.str();
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "rec")) << keys;
+  }
+}
+
+// Once the script is used up, a program that only looks for keys never sees one: the menu's
+// check of the keyboard ends the run at once, a song once it has played through to its end.
+TEST(Recorder, EndsTheRunWhenTheProgramLooksForKeysThatNeverCome) {
+  struct Case {
+    const char* keys;
+    const char* reason;
+    double from, to;  // when it ends, in seconds
+  };
+  for (const Case& c :
+       {Case{"1 1\n", "the program waits for a key and no key is left", 15, 30},
+        // Song 3 plays once and ends; song 2 loops, and ends after its first pass.
+        Case{"1 1\n1.5 3\n", "the program waits for a key and no key is left", 40, 600},
+        Case{"1 1\n1.5 2\n", "the song has played through and no key is left", 40, 600},
+        // Keys typed during the song wait in the buffer; they cannot end it.
+        Case{"1 1\n1.5 2\n30 4\n", "the song has played through and no key is left", 40, 600}}) {
+    TempDir dir;
+    const Result result = Record(dir, c.keys);
+    EXPECT_EQ(result.exit_code, pc::record_exit::cut_short) << c.keys;
+    double seconds = 0;
+    char reason[128] = {};
+    ASSERT_EQ(std::sscanf(result.log.c_str(), "tessaloop: recording ended at %lf s: %127[^\n]",
+                          &seconds, reason),
+              2)
+        << result.log;
+    EXPECT_STREQ(reason, c.reason) << c.keys;
+    EXPECT_GT(seconds, c.from) << c.keys;
+    EXPECT_LT(seconds, c.to) << c.keys;
+  }
+}
+
+// The Gravis card playing its silence for ever, on a screen that never changes.
+void SoundForEver() {
+  std::uint16_t port = 0;
+  std::uint8_t irq = 0, dma = 0;
+  if (LoadSoundDriver("gus.mse", 0, 45, 4096, port, irq, dma) != 0) pc::Halt(1);
+  for (;;) pc::Delay(1000);
+}
+
+std::size_t PeakResidentBytes() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<std::size_t>(usage.ru_maxrss) * 1024;
+}
+
+// The sound goes to its file as it is made: half an hour holds no more memory than a minute.
+TEST(Recorder, ResidentSetStaysFlatHoweverLongTheRecording) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer keeps freed memory back";
+#endif
+  auto record = [](int seconds) {
+    TempDir dir;
+    std::ofstream(dir.path() / "keys.txt") << "";
+    pc::RecordOptions options;
+    options.directory = dir.path() / "rec";
+    options.key_script = dir.path() / "keys.txt";
+    options.data_directory = TESSALOOP_DISK_DIR;
+    options.until = std::chrono::seconds(seconds);
+    std::ostringstream out, log;
+    EXPECT_EQ(pc::RunRecording(options, SoundForEver, out, false, log), pc::record_exit::cut_short);
+    const std::size_t peak = PeakResidentBytes();
+    // 16-bit stereo at 41 kHz after the 44-byte header (not read back: that would take memory).
+    EXPECT_EQ(std::filesystem::file_size(dir.path() / "rec" / "audio.wav"),
+              44 + static_cast<std::size_t>(seconds) * 41000 * 4);
+    return peak;
+  };
+  const std::size_t minute = record(60);
+  const std::size_t half_hour = record(30 * 60);  // 295 MB of sound
+  EXPECT_LT(half_hour, minute + (8u << 20)) << minute << " then " << half_hour;
 }
 
 }  // namespace
