@@ -1,5 +1,6 @@
 // The whole show recorded (setup, intro, menu, each song for 20 s, exit) against openmpt123
-// rendering the same six songs for the same 20 s each, timed in one run.
+// rendering the same six songs for the same 20 s each, timed in one run: as PNG frames and as
+// each of the three video files, with their sizes.
 //   recording_bench [disk directory]   (default: the demo disk)
 #include <chrono>
 #include <cstdio>
@@ -57,6 +58,39 @@ double Since(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+std::uint64_t SizeOf(const fs::path& path) {
+  if (!fs::is_directory(path)) return fs::file_size(path);
+  std::uint64_t bytes = 0;
+  for (const auto& entry : fs::directory_iterator(path)) bytes += entry.file_size();
+  return bytes;
+}
+
+struct Recorded {
+  int code = 0;
+  double seconds = 0;  // wall time
+  std::uint64_t bytes = 0;
+};
+
+// The show recorded into `place`: a directory of frames or a video file by its extension.
+Recorded RecordShow(const fs::path& disk, const fs::path& work, const fs::path& place) {
+  pc::RecordOptions options;
+  if (const auto form = pc::VideoFormFor(place)) {
+    options.file = place;
+    options.video.form = *form;
+  } else {
+    options.directory = place;
+  }
+  options.key_script = work / "keys.txt";
+  options.data_directory = disk;
+  std::ostringstream out;
+  const auto start = Clock::now();
+  Recorded recorded;
+  recorded.code = pc::RunRecording(options, MusicDisk, out, false, std::cerr);
+  recorded.seconds = Since(start);
+  recorded.bytes = SizeOf(place);
+  return recorded;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -64,20 +98,6 @@ int main(int argc, char** argv) {
   const fs::path work = fs::temp_directory_path() / ("tessaloop_bench_" + std::to_string(getpid()));
   fs::create_directories(work);
   std::ofstream(work / "keys.txt") << ShowKeys();
-
-  pc::RecordOptions options;
-  options.directory = work / "recording";
-  options.key_script = work / "keys.txt";
-  options.data_directory = disk;
-  std::ostringstream out;
-  const auto start = Clock::now();
-  const int code = pc::RunRecording(options, MusicDisk, out, false, std::cerr);
-  const double recorded = Since(start);
-  std::size_t frames = 0;
-  for (const auto& entry : fs::directory_iterator(options.directory)) {
-    frames += entry.path().filename().string().starts_with("frame-");
-  }
-  const double show = WavSeconds(options.directory / "audio.wav");
 
   // The same music through openmpt123, at the same rate, from copies in a folder of their own.
   for (const char* song : kSongs) fs::copy_file(disk / song, work / song);
@@ -88,16 +108,29 @@ int main(int argc, char** argv) {
   const auto render_start = Clock::now();
   const int render_code = std::system(command.c_str());
   const double rendered = Since(render_start);
-  fs::remove_all(work);
-
-  std::printf(
-      "recorded show: exit %d, %.1f s of machine time, %zu frames, in %.3f s: %.0fx real "
-      "time\n",
-      code, show, frames, recorded, show / recorded);
   std::printf(
       "openmpt123 --render of the six songs for %.0f s each: exit %d, in %.3f s: %.0fx "
       "real time\n",
       kSongSeconds, render_code, rendered, 6 * kSongSeconds / rendered);
-  std::printf("recording / rendering time: %.2f\n", recorded / rendered);
+
+  const fs::path frames = work / "recording";
+  const Recorded png = RecordShow(disk, work, frames);
+  const double show = WavSeconds(frames / "audio.wav");
+  fs::remove_all(frames);
+  std::printf("the show is %.1f s of machine time\n", show);
+  std::printf("%-10s %6s %10s %12s %14s %10s\n", "form", "exit", "seconds", "x real time",
+              "x openmpt123", "MB");
+  auto report = [&](const char* name, const Recorded& r) {
+    std::printf("%-10s %6d %10.3f %12.1f %14.2f %10.1f\n", name, r.code, r.seconds,
+                show / r.seconds, r.seconds / rendered, static_cast<double>(r.bytes) / 1e6);
+  };
+  report("PNG dir", png);
+  for (const char* name : {"show.avi", "show.mkv", "show.mp4"}) {
+    const fs::path file = work / name;
+    const Recorded r = RecordShow(disk, work, file);
+    fs::remove(file);
+    report(name, r);
+  }
+  fs::remove_all(work);
   return 0;
 }

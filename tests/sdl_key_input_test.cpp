@@ -180,15 +180,20 @@ TEST(SdlKeyInput, HostRepeatIsDroppedWithItsText) {
 
 TEST(SdlKeyInput, KeysTheHostKeepsNeverReachTheMachine) {
   pc::SdlKeyInput input;
-  const auto out = Feed(
-      input, {Down(SDL_SCANCODE_LALT, SDLK_LALT), Down(SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LALT),
-              Up(SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LALT), Up(SDL_SCANCODE_LALT, SDLK_LALT),
-              Down(SDL_SCANCODE_F11, SDLK_F11), Up(SDL_SCANCODE_F11, SDLK_F11),
-              Down(SDL_SCANCODE_F5, SDLK_F5, KMOD_RCTRL), Up(SDL_SCANCODE_F5, SDLK_F5),
-              Down(SDL_SCANCODE_F5, SDLK_F5), Up(SDL_SCANCODE_F5, SDLK_F5)});
-  EXPECT_EQ(out.commands,
-            (std::vector<HostCommand>{HostCommand::toggle_fullscreen,
-                                      HostCommand::toggle_fullscreen, HostCommand::screenshot}));
+  const auto out =
+      Feed(input,
+           {Down(SDL_SCANCODE_LALT, SDLK_LALT), Down(SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LALT),
+            Up(SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LALT), Up(SDL_SCANCODE_LALT, SDLK_LALT),
+            Down(SDL_SCANCODE_F11, SDLK_F11), Up(SDL_SCANCODE_F11, SDLK_F11),
+            Down(SDL_SCANCODE_F5, SDLK_F5, KMOD_RCTRL), Up(SDL_SCANCODE_F5, SDLK_F5),
+            Down(SDL_SCANCODE_F5, SDLK_F5, KMOD_LCTRL | KMOD_LALT), Up(SDL_SCANCODE_F5, SDLK_F5),
+            Down(SDL_SCANCODE_F5, SDLK_F5, KMOD_LCTRL | KMOD_LSHIFT), Up(SDL_SCANCODE_F5, SDLK_F5),
+            Down(SDL_SCANCODE_F6, SDLK_F6, KMOD_LCTRL), Up(SDL_SCANCODE_F6, SDLK_F6),
+            Down(SDL_SCANCODE_F5, SDLK_F5), Up(SDL_SCANCODE_F5, SDLK_F5)});
+  EXPECT_EQ(out.commands, (std::vector<HostCommand>{
+                              HostCommand::toggle_fullscreen, HostCommand::toggle_fullscreen,
+                              HostCommand::screenshot, HostCommand::capture_video,
+                              HostCommand::capture_video, HostCommand::capture_sound}));
   // Alt itself is the machine's, and so is F5 without Ctrl.
   ASSERT_EQ(out.keys.size(), 4u);
   ExpectKey(out.keys[0], 0x38, false, true);

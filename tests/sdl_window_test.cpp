@@ -310,12 +310,12 @@ void SdlWindow::ShowsTheTextScreenAndClosesOnTheCloseButton() {
     EXPECT_EQ(program_.wait(0s), 0) << ReadFile(dir_ / "stderr.txt");
     return;
   }
-  // Ctrl+F5: the frame on display at the mode's own size. Until the first frame is shown there
-  // is nothing to write, so it is asked again.
+  // Ctrl+F5: the frame on display at the mode's own size, in ./capture. Until the first frame
+  // is shown there is nothing to write, so it is asked again.
   std::optional<fs::path> shot;
   for (int attempt = 0; attempt < 20 && !shot && program_.running(); ++attempt) {
     X("xdotool key ctrl+F5");
-    shot = WaitForFile(dir_ / "tessaloop_0001.png", 1s);
+    shot = WaitForFile(dir_ / "capture" / "tessaloop_0001.png", 1s);
   }
   if (!shot && program_.ended()) {
     EXPECT_EQ(program_.wait(0s), 0) << ReadFile(dir_ / "stderr.txt");
@@ -540,6 +540,54 @@ TEST_F(SdlWindow, AResizedWindowShowsThePictureAt4To3BetweenBars) {
   EXPECT_GT(right, 700) << left;
   ASSERT_TRUE(SendCloseRequest(x_.display(), window));
   EXPECT_EQ(program_.wait(10s), 255);
+}
+
+// Ctrl+Alt+F5 (or Ctrl+Shift+F5) twice: an AVI of the screen and the sound while it ran; Ctrl+F6
+// twice: a WAV; Ctrl+F5 also writes the 4:3 picture. Each is confirmed on standard error.
+TEST_F(SdlWindow, CapturesVideoAndSoundWhileTheDiskPlays) {
+  if (!OnPath("ffmpeg")) GTEST_SKIP() << "ffmpeg is needed to read the capture back";
+  Start();
+  const unsigned long window = FindWindow();
+  ASSERT_NE(window, 0u) << ReadFile(dir_ / "stderr.txt");
+  std::this_thread::sleep_for(1s);
+  // Ctrl+Shift+F5, as the X server keeps Ctrl+Alt+F1-F12 for switching consoles.
+  X("xdotool key ctrl+shift+F5");
+  X("xdotool key ctrl+F6");
+  std::this_thread::sleep_for(300ms);
+  Press("1");  // the card: its sound goes into both captures
+  std::this_thread::sleep_for(2s);
+  // Ctrl+Shift+F5, as the X server keeps Ctrl+Alt+F1-F12 for switching consoles.
+  X("xdotool key ctrl+shift+F5");
+  X("xdotool key ctrl+F6");
+  X("xdotool key ctrl+F5");
+  ASSERT_TRUE(WaitForFile(dir_ / "capture" / "tessaloop_0001-4x3.png", 5s))
+      << ReadFile(dir_ / "stderr.txt");
+  ASSERT_TRUE(SendCloseRequest(x_.display(), window));
+  ASSERT_TRUE(program_.wait(20s));
+  const std::string log = ReadFile(dir_ / "stderr.txt");
+  EXPECT_NE(log.find("capturing the screen and sound to capture/tessaloop_0001.avi"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("video capture stopped"), std::string::npos) << log;
+  EXPECT_NE(log.find("sound capture stopped"), std::string::npos) << log;
+  const auto wide = ReadPng(dir_ / "capture" / "tessaloop_0001-4x3.png");
+  ASSERT_TRUE(wide);
+  EXPECT_EQ(wide->width, 1440);
+  EXPECT_EQ(wide->height, 1080);
+
+  const std::string avi = (dir_ / "capture" / "tessaloop_0001.avi").string();
+  EXPECT_EQ(Output("ffmpeg -v error -i '" + avi + "' -f null - 2>&1"), "");
+  // About two and a half seconds at one frame a retrace.
+  const std::string frames = Output(
+      "ffprobe -v error -count_packets -select_streams v:0 "
+      "-show_entries stream=nb_read_packets -of csv=p=0 '" +
+      avi + "'");
+  ASSERT_FALSE(frames.empty());
+  EXPECT_GT(std::stoi(frames), 140);
+  EXPECT_LT(std::stoi(frames), 280);
+  const auto wav = fs::path(dir_ / "capture" / "tessaloop_0001.wav");
+  ASSERT_TRUE(fs::exists(wav));
+  EXPECT_GT(fs::file_size(wav), 44u);
 }
 
 TEST_F(SdlWindow, SigtermEndsTheRunAtOnce) {

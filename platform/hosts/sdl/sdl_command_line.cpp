@@ -138,7 +138,8 @@ std::string UsageText() {
          "  --audio-device NAME  play through this device (--list-audio-devices lists them)\n"
          "  --volume PERCENT   0 to 100 (default 100)\n"
          "  --mute             no sound (the disk plays on)\n"
-         "  --capture-dir DIR  where Ctrl+F5 writes screenshots (default: the current directory)\n"
+         "  --capture-dir DIR  where screenshots and captures go (default: ./capture)\n"
+
          "  --record FILE      no window: run in virtual time, typing the keys of the key file,\n"
          "                     and write the video: FILE.avi (ZMBV, lossless), FILE.mkv (FFV1\n"
          "                     and FLAC, lossless) or FILE.mp4 (H.264 and AAC, 1440 x 1080)\n"

@@ -15,7 +15,7 @@ struct CommandLine {
   bool help = false;
   bool version = false;
   bool fullscreen = false;
-  std::filesystem::path capture_dir;  // screenshots; empty: the current directory
+  std::filesystem::path capture_dir;  // screenshots and captures; empty: ./capture
   PictureStyle picture;               // --scaling, --aspect
   bool exit_at_end = false;           // --exit: close as the program ends, not at a key
   // --audio-device NAME, --volume PERCENT, --mute; --list-audio-devices lists the names.

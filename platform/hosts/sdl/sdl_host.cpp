@@ -12,7 +12,6 @@
 #include <pthread.h>
 
 #include "platform/hosts/sdl/sdl_frame_mailbox.h"
-#include "platform/hosts/sdl/sdl_screenshot.h"
 
 namespace pc {
 
@@ -69,7 +68,8 @@ RunResult RunGuarded(Machine& machine, void (*entry)()) {
 
 }  // namespace
 
-SdlHost::SdlHost(SdlHostOptions options) : options_(std::move(options)) {}
+SdlHost::SdlHost(SdlHostOptions options)
+    : options_(std::move(options)), live_(options_.capture_dir) {}
 
 SdlHost::~SdlHost() {
   presenter_.close();
@@ -147,6 +147,10 @@ RunResult SdlHost::run(Machine& machine, void (*entry)(),
   SongNameWatch song(machine.sound(), [this] { PushEvent(title_event_); });
   machine.add_observer(&song);
   song_ = &song;
+  live_.attach(machine, [this](const std::string& word) {
+    title_.capture = word;
+    presenter_.set_title(WindowTitle(title_));
+  });
 
   RunResult result;
   std::atomic<bool> ended{false};
@@ -206,10 +210,12 @@ RunResult SdlHost::run(Machine& machine, void (*entry)(),
       redraw_ = false;
       presenter_.present();
     }
+    live_.tick();
   }
   program.join();
   machine.remove_observer(&song);
   song_ = nullptr;
+  live_.detach(machine);
   machine.remove_observer(&mailbox);
   presenter_.close();
   return result;
@@ -265,7 +271,13 @@ void SdlHost::command(HostCommand command, Machine& machine) {
       redraw_ = true;
       break;
     case HostCommand::screenshot:
-      screenshot();
+      live_.screenshot(presenter_.frame());
+      break;
+    case HostCommand::capture_video:
+      live_.toggle_video();
+      break;
+    case HostCommand::capture_sound:
+      live_.toggle_sound();
       break;
     case HostCommand::toggle_pause:
       // The keys held now are let go before the machine stops; those pressed while it stands are
@@ -297,12 +309,6 @@ void SdlHost::apply_pace(Machine& machine) {
   title_.paused = paused_;
   title_.fast_forward = fast_forward_ && !paused_;
   presenter_.set_title(WindowTitle(title_));
-}
-
-void SdlHost::screenshot() {
-  std::string error;
-  const auto path = SaveScreenshot(RgbFrame(presenter_.frame()), options_.capture_dir, error);
-  if (!path) std::cerr << "tessaloop: no screenshot: " << error << "\n";
 }
 
 }  // namespace pc

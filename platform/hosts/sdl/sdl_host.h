@@ -29,6 +29,7 @@
 #include "platform/hosts/sdl/sdl_audio_control.h"
 #include "platform/hosts/sdl/sdl_key_input.h"
 #include "platform/hosts/sdl/sdl_picture_geometry.h"
+#include "platform/hosts/sdl/sdl_live_capture.h"
 #include "platform/hosts/sdl/sdl_presenter.h"
 #include "platform/hosts/sdl/sdl_window_title.h"
 #include "platform/machine.h"
@@ -37,7 +38,7 @@ namespace pc {
 
 struct SdlHostOptions {
   bool fullscreen = false;
-  std::filesystem::path capture_dir;  // screenshots; empty: the current directory
+  std::filesystem::path capture_dir;  // screenshots and captures; empty: ./capture
   PictureStyle picture;
   bool exit_at_end = false;  // close as the program ends
   // What the machine's audio outputs follow (held while paused or fast-forwarding); may be null.
@@ -68,7 +69,6 @@ class SdlHost {
   void command(HostCommand command, Machine& machine);
   // Sets the machine's pace, the sound's hold and the title from paused_ and fast_forward_.
   void apply_pace(Machine& machine);
-  void screenshot();
 
   SdlHostOptions options_;
   bool video_ = false;
@@ -79,6 +79,7 @@ class SdlHost {
   const SongNameWatch* song_ = nullptr;  // of the running machine
   SdlPresenter presenter_;
   SdlKeyInput keys_;
+  LiveCapture live_;
   std::vector<KeyEvent> key_events_;
   bool redraw_ = false;
   bool stopping_ = false;

@@ -7,13 +7,17 @@ namespace {
 HostCommand HostCommandFor(const SDL_Keysym& key) {
   const bool alt = (key.mod & KMOD_ALT) != 0;
   const bool ctrl = (key.mod & KMOD_CTRL) != 0;
+  const bool shift = (key.mod & KMOD_SHIFT) != 0;
   if (key.scancode == SDL_SCANCODE_F11) return HostCommand::toggle_fullscreen;
   if (alt && (key.scancode == SDL_SCANCODE_RETURN || key.scancode == SDL_SCANCODE_KP_ENTER)) {
     return HostCommand::toggle_fullscreen;
   }
+  // Ctrl+Shift+F5 too: a desktop may keep Ctrl+Alt+F1-F12 for switching consoles.
+  if (ctrl && (alt || shift) && key.scancode == SDL_SCANCODE_F5) return HostCommand::capture_video;
   if (ctrl && key.scancode == SDL_SCANCODE_F5) return HostCommand::screenshot;
   if (alt && key.scancode == SDL_SCANCODE_PAUSE) return HostCommand::toggle_pause;
   if (alt && key.scancode == SDL_SCANCODE_F12) return HostCommand::fast_forward;
+  if (ctrl && key.scancode == SDL_SCANCODE_F6) return HostCommand::capture_sound;
   return HostCommand::none;
 }
 

@@ -8,6 +8,7 @@ std::string WindowTitle(const TitleState& state) {
   if (state.ended) title += " - press a key to close";
   if (state.paused) title += " - paused (Alt+Pause)";
   if (state.fast_forward) title += " - fast-forward";
+  if (!state.capture.empty()) title += " - " + state.capture;
   return title;
 }
 

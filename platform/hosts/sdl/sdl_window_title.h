@@ -18,6 +18,7 @@ struct TitleState {
   bool paused = false;
   bool fast_forward = false;
   bool ended = false;
+  std::string capture;  // a capture's word: what started, stopped or was saved, or that one runs
   bool operator==(const TitleState&) const = default;
 };
 
