@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <string>
 
 extern "C" {
@@ -41,6 +42,40 @@ av::Codec NewCodec(const AVCodec* codec) {
   return context;
 }
 
+void DrawPalette(const std::array<std::uint32_t, 256>& palette, AVFrame* out) {
+  auto* colours = reinterpret_cast<std::uint32_t*>(out->data[1]);
+  for (int i = 0; i < 256; ++i) colours[i] = 0xFF000000u | palette[i];
+}
+
+// A frame on the lossless forms' 720 x 400 picture: colour numbers and the palette (ZMBV), or
+// 0xRRGGBB pixels (FFV1). Mode 13h repeats each row twice and each column 2 or 3 times.
+void DrawLossless(int width, int height, const std::uint8_t* pixels,
+                  const std::array<std::uint32_t, 256>& palette,
+                  const std::vector<int>& column_source, bool paletted, AVFrame* out) {
+  const bool graphics = width == 320 && height == 200;
+  const bool text = width == lossless_width && height == lossless_height;
+  if (!graphics && !text) return;  // no other mode is scanned out
+  const int step_y = graphics ? 2 : 1;
+  const std::size_t line_bytes = std::size_t{lossless_width} * (paletted ? 1 : 4);
+  for (int y = 0; y < lossless_height; ++y) {
+    const std::uint8_t* row = pixels + static_cast<std::size_t>(y / step_y) * width;
+    std::uint8_t* line = out->data[0] + static_cast<std::ptrdiff_t>(y) * out->linesize[0];
+    if (y % step_y != 0) {  // the row again
+      std::memcpy(line, line - out->linesize[0], line_bytes);
+    } else if (paletted) {
+      if (text) {
+        std::copy_n(row, lossless_width, line);
+      } else {
+        for (int x = 0; x < lossless_width; ++x) line[x] = row[column_source[x]];
+      }
+    } else {
+      auto* rgb = reinterpret_cast<std::uint32_t*>(line);
+      for (int x = 0; x < lossless_width; ++x) rgb[x] = palette[row[text ? x : column_source[x]]];
+    }
+  }
+  if (paletted) DrawPalette(palette, out);
+}
+
 }  // namespace
 
 std::optional<VideoForm> VideoFormFor(const std::filesystem::path& path) {
@@ -53,16 +88,26 @@ std::optional<VideoForm> VideoFormFor(const std::filesystem::path& path) {
   return std::nullopt;
 }
 
+struct VideoFile::Chunk {
+  std::vector<ChunkPicture> pictures;
+  std::vector<av::Packet> packets;
+  std::exception_ptr failure;
+  std::thread worker;
+};
+
 VideoFile::VideoFile(std::filesystem::path path, VideoSettings settings)
     : path_(std::move(path)), settings_(settings), packet_(av_packet_alloc()) {
   if (!packet_) throw std::bad_alloc();
   av_log_set_level(AV_LOG_ERROR);
   for (int x = 0; x < lossless_width; ++x) column_source_.push_back(x * 320 / lossless_width);
+  chunked_ = settings_.form == VideoForm::avi;
+  chunk_threads_ = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
   open_video_encoder();
 }
 
 VideoFile::~VideoFile() {
   if (!finished_) close_after_failure();
+  abandon_chunks();
 }
 
 void VideoFile::open_video_encoder() {
@@ -85,6 +130,9 @@ void VideoFile::open_video_encoder() {
     case VideoForm::avi:
       c->pix_fmt = AV_PIX_FMT_PAL8;
       c->compression_level = 6;
+      // The search for moved blocks costs most of the time and finds little in these pictures:
+      // one pixel around.
+      c->me_range = 1;
       break;
     case VideoForm::mkv:
       c->pix_fmt = AV_PIX_FMT_BGR0;
@@ -209,51 +257,141 @@ void VideoFile::drain(AVCodecContext* codec, AVStream* stream) {
     const int got = avcodec_receive_packet(codec, packet_.get());
     if (got == AVERROR(EAGAIN) || got == AVERROR_EOF) return;
     av::Check(got, "encoding failed");
-    if (format_ == nullptr) {  // the file opens once the sound's format is known
-      av::Packet held(av_packet_alloc());
-      if (!held) throw std::bad_alloc();
-      av_packet_move_ref(held.get(), packet_.get());
-      held_.push_back(std::move(held));
-      continue;
-    }
-    write(packet_.get(), stream);
+    emit(packet_.get(), stream);
   }
 }
 
+void VideoFile::emit(AVPacket* packet, AVStream* stream) {
+  if (format_ == nullptr) {  // the file opens once the sound's format is known
+    av::Packet held(av_packet_alloc());
+    if (!held) throw std::bad_alloc();
+    av_packet_move_ref(held.get(), packet);
+    held_.push_back(std::move(held));
+    return;
+  }
+  write(packet, stream);
+}
+
+void VideoFile::keep_for_chunk(const PalettedFrame& frame) {
+  if (!current_pixels_serial_ || *current_pixels_serial_ != frame.pixels_serial ||
+      current_.width != frame.width) {
+    current_.pixels = std::make_shared<const std::vector<std::uint8_t>>(frame.pixels);
+    current_pixels_serial_ = frame.pixels_serial;
+  }
+  current_.width = frame.width;
+  current_.height = frame.height;
+  current_.palette = frame.palette;
+}
+
+void VideoFile::add_to_chunk(std::int64_t pts) {
+  if (!filling_) filling_ = std::make_unique<Chunk>();
+  ChunkPicture& picture = filling_->pictures.emplace_back(current_);
+  picture.pts = pts;
+  if (filling_->pictures.size() >= static_cast<std::size_t>(key_frame_interval)) launch_chunk();
+}
+
+void VideoFile::launch_chunk() {
+  if (!filling_ || filling_->pictures.empty()) return;
+  // Bounded: as many chunks at once as there are threads for them.
+  while (running_.size() >= chunk_threads_) {
+    write_chunk(*running_.front());
+    running_.pop_front();
+  }
+  Chunk& chunk = *filling_;
+  chunk.worker = std::thread([this, &chunk] {
+    try {
+      encode_chunk(chunk);
+    } catch (...) {
+      chunk.failure = std::current_exception();
+    }
+  });
+  running_.push_back(std::move(filling_));
+}
+
+void VideoFile::write_chunk(Chunk& chunk) {
+  chunk.worker.join();
+  if (chunk.failure) std::rethrow_exception(chunk.failure);
+  for (av::Packet& packet : chunk.packets) emit(packet.get(), video_stream_);
+}
+
+void VideoFile::encode_chunk(Chunk& chunk) const {
+  // An encoder of the same settings as the file's, from a key frame on.
+  av::Codec codec = NewCodec(video_->codec);
+  AVCodecContext* c = codec.get();
+  c->width = video_->width;
+  c->height = video_->height;
+  c->pix_fmt = video_->pix_fmt;
+  c->time_base = video_->time_base;
+  c->framerate = video_->framerate;
+  c->sample_aspect_ratio = video_->sample_aspect_ratio;
+  c->gop_size = video_->gop_size;
+  c->keyint_min = video_->keyint_min;
+  c->compression_level = video_->compression_level;
+  c->me_range = video_->me_range;
+  av::Check(avcodec_open2(c, c->codec, nullptr), "the video encoder could not start");
+  av::FramePtr picture = av::AllocFrame();
+  picture->format = c->pix_fmt;
+  picture->width = c->width;
+  picture->height = c->height;
+  av::Check(av_frame_get_buffer(picture.get(), 0), "no memory for a picture");
+  av::Packet packet(av_packet_alloc());
+  if (!packet) throw std::bad_alloc();
+  auto receive = [&] {
+    for (;;) {
+      const int got = avcodec_receive_packet(c, packet.get());
+      if (got == AVERROR(EAGAIN) || got == AVERROR_EOF) return;
+      av::Check(got, "encoding failed");
+      av::Packet kept(av_packet_alloc());
+      if (!kept) throw std::bad_alloc();
+      av_packet_move_ref(kept.get(), packet.get());
+      chunk.packets.push_back(std::move(kept));
+    }
+  };
+  const ChunkPicture* drawn = nullptr;
+  for (const ChunkPicture& each : chunk.pictures) {
+    // A palette rotation leaves the colour numbers as they are: only the palette is new.
+    if (drawn == nullptr || drawn->pixels != each.pixels) {
+      av::Check(av_frame_make_writable(picture.get()), "no memory for a picture");
+      DrawLossless(each.width, each.height, each.pixels->data(), each.palette, column_source_, true,
+                   picture.get());
+    } else if (drawn->palette != each.palette) {
+      av::Check(av_frame_make_writable(picture.get()), "no memory for a picture");
+      DrawPalette(each.palette, picture.get());
+    }
+    drawn = &each;
+    picture->pts = each.pts;
+    av::Check(avcodec_send_frame(c, picture.get()), "encoding failed");
+    receive();
+  }
+  av::Check(avcodec_send_frame(c, nullptr), "encoding failed");
+  receive();
+}
+
+void VideoFile::abandon_chunks() noexcept {
+  for (auto& chunk : running_) {
+    if (chunk->worker.joinable()) chunk->worker.join();
+  }
+  running_.clear();
+}
+
 void VideoFile::encode_picture(std::int64_t pts) {
+  if (chunked_) {
+    add_to_chunk(pts);
+    return;
+  }
   picture_->pts = pts;
   av::Check(avcodec_send_frame(video_.get(), picture_.get()), "encoding failed");
   drain(video_.get(), video_stream_);
 }
 
 void VideoFile::draw_lossless(const PalettedFrame& frame) {
+  if (chunked_) {
+    keep_for_chunk(frame);
+    return;
+  }
   av::Check(av_frame_make_writable(picture_.get()), "no memory for a picture");
-  const bool graphics = frame.width == 320 && frame.height == 200;
-  const bool text = frame.width == lossless_width && frame.height == lossless_height;
-  if (!graphics && !text) return;  // no other mode is scanned out
-  const int step_y = graphics ? 2 : 1;
-  const bool paletted = settings_.form == VideoForm::avi;
-  for (int y = 0; y < lossless_height; ++y) {
-    const std::uint8_t* row =
-        frame.pixels.data() + static_cast<std::size_t>(y / step_y) * frame.width;
-    std::uint8_t* out = picture_->data[0] + static_cast<std::ptrdiff_t>(y) * picture_->linesize[0];
-    if (paletted) {
-      if (text) {
-        std::copy_n(row, lossless_width, out);
-      } else {
-        for (int x = 0; x < lossless_width; ++x) out[x] = row[column_source_[x]];
-      }
-    } else {
-      auto* rgb = reinterpret_cast<std::uint32_t*>(out);
-      for (int x = 0; x < lossless_width; ++x) {
-        rgb[x] = frame.palette[row[text ? x : column_source_[x]]];
-      }
-    }
-  }
-  if (paletted) {
-    auto* palette = reinterpret_cast<std::uint32_t*>(picture_->data[1]);
-    for (int i = 0; i < 256; ++i) palette[i] = 0xFF000000u | frame.palette[i];
-  }
+  DrawLossless(frame.width, frame.height, frame.pixels.data(), frame.palette, column_source_,
+               settings_.form == VideoForm::avi, picture_.get());
 }
 
 void VideoFile::encode_ticks_before(MachineTime t) {
@@ -387,6 +525,11 @@ void VideoFile::finish(MachineTime end) {
         encode_picture(next_pts_++);
       }
     }
+    launch_chunk();
+    while (!running_.empty()) {
+      write_chunk(*running_.front());
+      running_.pop_front();
+    }
     av::Check(avcodec_send_frame(video_.get(), nullptr), "encoding failed");
     drain(video_.get(), video_stream_);
     pad_audio_to(SamplesAt(end, audio_->sample_rate));
@@ -402,6 +545,7 @@ void VideoFile::finish(MachineTime end) {
 
 void VideoFile::close_after_failure() noexcept {
   finished_ = true;
+  abandon_chunks();
   if (format_ != nullptr && format_->pb != nullptr) av_write_trailer(format_);
   close_file();
 }

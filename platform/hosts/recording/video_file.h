@@ -14,17 +14,20 @@
 // first frames); pictures before that are encoded and held.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <span>
+#include <thread>
 #include <vector>
 
-#include "platform/sound/audio_output.h"
 #include "platform/hosts/recording/av_handles.h"
 #include "platform/hosts/recording/sharp_then_smooth.h"
 #include "platform/hosts/recording/video_form.h"
+#include "platform/sound/audio_output.h"
 #include "platform/vga/vga_card.h"
 
 namespace pc {
@@ -63,7 +66,15 @@ class VideoFile {
   void open_audio_encoder();
   void open_file();
   void set_up_resampler();
+  struct Chunk;
   void draw_lossless(const PalettedFrame& frame);
+  void keep_for_chunk(const PalettedFrame& frame);
+  void add_to_chunk(std::int64_t pts);
+  void launch_chunk();
+  void write_chunk(Chunk& chunk);
+  void encode_chunk(Chunk& chunk) const;
+  void emit(AVPacket* packet, AVStream* stream);
+  void abandon_chunks() noexcept;
   void encode_picture(std::int64_t pts);
   void encode_ticks_before(MachineTime t);
   void drain(AVCodecContext* codec, AVStream* stream);
@@ -97,6 +108,22 @@ class VideoFile {
   PalettedFrame latest_;  // .mp4: the picture on display, scaled when a frame needs it
   bool latest_scaled_ = true;
   bool have_picture_ = false;
+
+  // .avi: pictures from one key frame to the next are encoded together, several such chunks at
+  // once on threads of their own (ZMBV itself uses one), and written in order.
+  struct ChunkPicture {
+    std::int64_t pts = 0;
+    int width = 0;
+    int height = 0;
+    std::shared_ptr<const std::vector<std::uint8_t>> pixels;
+    std::array<std::uint32_t, 256> palette{};
+  };
+  bool chunked_ = false;
+  unsigned chunk_threads_ = 1;
+  ChunkPicture current_;
+  std::optional<std::uint64_t> current_pixels_serial_;
+  std::unique_ptr<Chunk> filling_;
+  std::deque<std::unique_ptr<Chunk>> running_;
 
   // Sound.
   std::int64_t audio_samples_ = 0;  // samples given to the audio encoder so far
