@@ -114,7 +114,7 @@ TEST(Recorder, RefusesAKeyFileThatIsNoRegularFile) {
     options.directory = dir.path() / "rec";
     options.key_script = keys;
     std::ostringstream out, log;
-    EXPECT_EQ(pc::RunRecording(options, MusicDisk, out, false, log), pc::record_exit::no_input)
+    EXPECT_EQ(pc::RunRecording(options, MusicDisk, out, false, log), pc::exit_code::no_input)
         << keys;
     EXPECT_NE(log.str().find("not a regular file"), std::string::npos) << log.str();
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "rec")) << keys;
@@ -138,7 +138,7 @@ TEST(Recorder, EndsTheRunWhenTheProgramLooksForKeysThatNeverCome) {
         Case{"1 1\n1.5 2\n30 4\n", "the song has played through and no key is left", 40, 600}}) {
     TempDir dir;
     const Result result = Record(dir, c.keys);
-    EXPECT_EQ(result.exit_code, pc::record_exit::cut_short) << c.keys;
+    EXPECT_EQ(result.exit_code, pc::exit_code::cut_short) << c.keys;
     double seconds = 0;
     char reason[128] = {};
     ASSERT_EQ(std::sscanf(result.log.c_str(), "tessaloop: recording ended at %lf s: %127[^\n]",
@@ -179,7 +179,7 @@ TEST(Recorder, ResidentSetStaysFlatHoweverLongTheRecording) {
     options.data_directory = TESSALOOP_DISK_DIR;
     options.until = std::chrono::seconds(seconds);
     std::ostringstream out, log;
-    EXPECT_EQ(pc::RunRecording(options, SoundForEver, out, false, log), pc::record_exit::cut_short);
+    EXPECT_EQ(pc::RunRecording(options, SoundForEver, out, false, log), pc::exit_code::cut_short);
     const std::size_t peak = PeakResidentBytes();
     // 16-bit stereo at 41 kHz after the 44-byte header (not read back: that would take memory).
     EXPECT_EQ(std::filesystem::file_size(dir.path() / "rec" / "audio.wav"),

@@ -166,7 +166,7 @@ TEST_P(VideoRecording, HoldsTheRunInStepAndAsTheFramesWere) {
   pc::RecordOptions options = FileOptions(dir, file, form.form);
   options.until = until;
   std::ostringstream out, log;
-  ASSERT_EQ(pc::RunRecording(options, MusicDisk, out, false, log), pc::record_exit::cut_short)
+  ASSERT_EQ(pc::RunRecording(options, MusicDisk, out, false, log), pc::exit_code::cut_short)
       << log.str();
 
   const Probed probed = Probe(file);
@@ -223,7 +223,7 @@ TEST(VideoRecording, AFullDiskEndsTheRecordingWith73AndAPlayableFile) {
     std::ofstream(dir.path() / "keys.txt") << show_keys;
     const std::string command =
         "bash -c \"ulimit -f 8192 && " + Command(dir, name, "--until 600") + "\"";
-    EXPECT_EQ(ExitCode(command), pc::record_exit::cant_write) << name;
+    EXPECT_EQ(ExitCode(command), pc::exit_code::cant_write) << name;
     std::ifstream err(dir.path() / "err.txt");
     std::string message;
     std::getline(err, message);
@@ -237,7 +237,8 @@ TEST(VideoRecording, SigtermEndsTheRecordingWith255AndPlayableFiles) {
   if (!HaveFfmpeg()) GTEST_SKIP() << "ffprobe and ffmpeg are needed";
   for (const char* name : {"show.avi", "frames"}) {
     TempDir dir;
-    std::ofstream(dir.path() / "keys.txt") << show_keys;
+    // A key still to come keeps the song playing: the run lasts until the signal.
+    std::ofstream(dir.path() / "keys.txt") << show_keys << "590 esc\n";
     const std::string command = Command(dir, name, "--until 600");
     const char* argv[] = {"sh", "-c", command.c_str(), nullptr};
     pid_t child = 0;
@@ -259,7 +260,7 @@ TEST(VideoRecording, SigtermEndsTheRecordingWith255AndPlayableFiles) {
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status)) << name;
-    EXPECT_EQ(WEXITSTATUS(status), pc::record_exit::interrupted) << name;
+    EXPECT_EQ(WEXITSTATUS(status), pc::exit_code::interrupted) << name;
     if (frames) {
       const recording::Recording rec(dir.path() / name);
       EXPECT_GT(rec.retraces().size(), 1u);
