@@ -42,6 +42,7 @@ TEST(SdlCommandLine, Options) {
   EXPECT_TRUE(sound.options->exit_at_end);
   EXPECT_EQ(Parse({}).options->volume_percent, 100);
   EXPECT_TRUE(Parse({"--list-audio-devices"}).options->list_audio_devices);
+  EXPECT_EQ(Parse({"--record", "show.MP4", "--keys", "k", "--fps", "70"}).options->fps, 70);
 }
 
 TEST(SdlCommandLine, MistakesAreNamed) {
@@ -68,6 +69,12 @@ TEST(SdlCommandLine, MistakesAreNamed) {
       {{"--volume", "-5"}, "--volume needs a percentage from 0 to 100"},
       {{"--volume", "loud"}, "--volume needs a percentage from 0 to 100"},
       {{"--audio-device="}, "--audio-device needs a device's name"},
+      {{"--record", "show.avi", "--keys", "k.txt", "--fps", "70"},
+       "--fps goes with --record FILE.mp4"},
+      {{"--record", "show.mp4", "--keys", "k.txt", "--fps", "0"},
+       "--fps needs a whole number from 1 to 70"},
+      {{"--record", "show.mp4", "--keys", "k.txt", "--fps", "29.97"},
+       "--fps needs a whole number from 1 to 70"},
   };
   for (const Case& c : cases) {
     const auto parsed = Parse(c.arguments);
