@@ -243,17 +243,21 @@ TEST(VideoRecording, SigtermEndsTheRecordingWith255AndPlayableFiles) {
     const char* argv[] = {"sh", "-c", command.c_str(), nullptr};
     pid_t child = 0;
     ASSERT_EQ(posix_spawnp(&child, "sh", nullptr, nullptr, const_cast<char**>(argv), environ), 0);
-    // Mid-recording: once the file has grown, or the first frames are there (the whole run
-    // takes a second or two as frames).
+    // Mid-recording: once the file has grown, or some frames are there.
     const bool frames = std::string(name) == "frames";
-    const std::filesystem::path grows =
-        frames ? dir.path() / name / "frame-000000.png" : dir.path() / name;
-    for (int i = 0; i < 2000; ++i) {
+    auto started = [&] {
       std::error_code ignored;
-      if (std::filesystem::exists(grows) &&
-          (frames || std::filesystem::file_size(grows, ignored) > 65536)) {
-        break;
+      if (!frames) {
+        const auto size = std::filesystem::file_size(dir.path() / name, ignored);
+        return !ignored && size > 65536;
       }
+      std::size_t count = 0;
+      for (const auto& entry : std::filesystem::directory_iterator(dir.path() / name, ignored)) {
+        count += entry.path().filename().string().starts_with("frame-");
+      }
+      return count >= 5;
+    };
+    for (int i = 0; i < 5000 && !started(); ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     ASSERT_EQ(kill(child, SIGTERM), 0);
