@@ -126,14 +126,20 @@ TEST(SdlWindowTitle, NamesTheSongAndWhatTheHostDoes) {
   };
   const Case cases[] = {
       {pc::TitleState{}, "Tessaloop Music Disk"},
-      {{.song = "Edge", .paused = false, .fast_forward = false, .ended = false},
+      {{.song = "Edge", .paused = false, .fast_forward = false, .ended = false, .capture = ""},
        "Tessaloop Music Disk - Edge"},
-      {{.song = "Why", .paused = true, .fast_forward = false, .ended = false},
+      {{.song = "Why", .paused = true, .fast_forward = false, .ended = false, .capture = ""},
        "Tessaloop Music Disk - Why - paused (Alt+Pause)"},
-      {{.song = "", .paused = false, .fast_forward = true, .ended = false},
+      {{.song = "", .paused = false, .fast_forward = true, .ended = false, .capture = ""},
        "Tessaloop Music Disk - fast-forward"},
-      {{.song = "", .paused = false, .fast_forward = false, .ended = true},
+      {{.song = "", .paused = false, .fast_forward = false, .ended = true, .capture = ""},
        "Tessaloop Music Disk - press a key to close"},
+      {{.song = "X",
+        .paused = false,
+        .fast_forward = false,
+        .ended = false,
+        .capture = "capturing video"},
+       "Tessaloop Music Disk - X - capturing video"},
   };
   for (const Case& c : cases) EXPECT_EQ(pc::WindowTitle(c.state), c.title);
 }
