@@ -28,8 +28,8 @@
 
 #include "platform/hosts/sdl/sdl_audio_control.h"
 #include "platform/hosts/sdl/sdl_key_input.h"
-#include "platform/hosts/sdl/sdl_picture_geometry.h"
 #include "platform/hosts/sdl/sdl_live_capture.h"
+#include "platform/hosts/sdl/sdl_picture_geometry.h"
 #include "platform/hosts/sdl/sdl_presenter.h"
 #include "platform/hosts/sdl/sdl_window_title.h"
 #include "platform/machine.h"
