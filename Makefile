@@ -1,30 +1,68 @@
 # Thin wrapper over CMake presets. `make run` plays the disk, `make test` runs the suite.
 PRESET ?= default
 BUILD  := build/$(PRESET)
+PREFIX ?= /usr/local
 SUDO   := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-DEB_PACKAGES := build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev \
-  libsdl2-dev libopenmpt-dev openmpt123 libxmp-dev xmp libebur128-dev zlib1g-dev libpng-dev \
-  libgtest-dev libgmock-dev libbenchmark-dev libx11-dev libsamplerate0 console-data imagemagick \
-  xvfb xdotool libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev ffmpeg
+# What the program and its demo disk need to build and run.
+RUN_PACKAGES := build-essential cmake ninja-build pkg-config libsdl2-dev libopenmpt-dev \
+  zlib1g-dev libpng-dev console-data libavformat-dev libavcodec-dev libavutil-dev \
+  libswscale-dev libswresample-dev
+# The Debian package: CPack finds the program's libraries with dpkg-shlibdeps and file.
+PACKAGE_PACKAGES := $(RUN_PACKAGES) dpkg-dev file
+# The test suite, the benchmarks, the other compilers and the package's checks.
+TEST_PACKAGES := $(PACKAGE_PACKAGES) clang libclang-rt-14-dev openmpt123 libxmp-dev xmp \
+  libebur128-dev libgtest-dev libgmock-dev libbenchmark-dev libx11-dev libsamplerate0 \
+  imagemagick xvfb xdotool lintian desktop-file-utils appstream ffmpeg
 
-.PHONY: deps configure build run test asan clean
+# What plays and what is installed; the tests and benchmarks are built only by `make test`.
+PLAY_TARGETS := tessaloop disk
+INSTALL_TARGETS := $(PLAY_TARGETS) installed_files
+
+.PHONY: deps run-deps package-deps configure-play configure build run test install package \
+  check-package asan clean
+
+# $(call apt,PACKAGES): installs those not installed yet.
+apt = @dpkg -s $(1) >/dev/null 2>&1 || { $(SUDO) apt-get update -qq && \
+  DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -qq --no-install-recommends $(1); }
 
 deps:
-	@dpkg -s $(DEB_PACKAGES) >/dev/null 2>&1 || { $(SUDO) apt-get update -qq && \
-	  DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -qq --no-install-recommends $(DEB_PACKAGES); }
+	$(call apt,$(TEST_PACKAGES))
+run-deps:
+	$(call apt,$(RUN_PACKAGES))
+package-deps:
+	$(call apt,$(PACKAGE_PACKAGES))
+
+# A new build tree that only plays leaves the tests out; one that has them keeps them.
+configure-play: run-deps
+	@if [ -f $(BUILD)/CMakeCache.txt ]; then cmake --preset $(PRESET); \
+	  else cmake --preset $(PRESET) -DBUILD_TESTING=OFF; fi
 
 configure: deps
-	cmake --preset $(PRESET)
+	cmake --preset $(PRESET) -DBUILD_TESTING=ON
 
 build: configure
 	cmake --build --preset $(PRESET)
 
-run: build
+run: configure-play
+	cmake --build --preset $(PRESET) --target $(PLAY_TARGETS)
 	cd $(BUILD)/disk && ../tessaloop $(ARGS)
 
 test: build
 	ctest --preset $(PRESET)
+
+# DESTDIR=… stages the install elsewhere, as packagers do.
+install: configure-play
+	cmake --build --preset $(PRESET) --target $(INSTALL_TARGETS)
+	cmake --install $(BUILD) --prefix $(PREFIX)
+
+package: package-deps configure-play
+	cmake --build --preset $(PRESET) --target $(INSTALL_TARGETS)
+	cd $(BUILD) && cpack -G DEB
+
+check-package: deps
+	cmake --build --preset $(PRESET) --target $(INSTALL_TARGETS)
+	packaging/check.sh $(BUILD)
 
 asan:
 	$(MAKE) test PRESET=asan

@@ -198,9 +198,11 @@ TEST(Recorder, FromTheCommandLine) {
   TempDir dir;
   std::filesystem::create_directories(dir.path() / "disk");
   recording::CopyDiskWithout(dir.path() / "disk", {});
-  auto run = [&](const std::string& keys, const std::string& more) {
+  std::filesystem::create_directories(dir.path() / "elsewhere");
+  auto run = [&](const std::string& keys, const std::string& more,
+                 const std::string& from = "disk") {
     std::ofstream(dir.path() / "keys.txt") << keys;
-    const std::string command = "cd '" + (dir.path() / "disk").string() + "' && '" +
+    const std::string command = "cd '" + (dir.path() / from).string() + "' && '" +
                                 TESSALOOP_EXECUTABLE + "' --record ../rec --keys ../keys.txt " +
                                 more + " >../out.txt 2>../err.txt";
     const int status = std::system(command.c_str());
@@ -223,4 +225,15 @@ TEST(Recorder, FromTheCommandLine) {
 
   EXPECT_EQ(run("1 3\nlater q\n", ""), pc::exit_code::usage);
   EXPECT_NE(read("err.txt").find("keys.txt: line 2: "), std::string::npos) << read("err.txt");
+
+  // Which disk plays: the one named, else (none here) the demo disk beside the program.
+  const std::string until = "tessaloop: recording ended at 2.500 s: the time limit was reached\n";
+  EXPECT_EQ(run("1 3\n", "--until 2.5 ../disk", "elsewhere"), pc::exit_code::cut_short);
+  EXPECT_EQ(read("err.txt"), until);
+  EXPECT_EQ(run("1 3\n", "--until 2.5", "elsewhere"), pc::exit_code::cut_short);
+  EXPECT_EQ(read("err.txt"),
+            "tessaloop: no disk in the current directory: playing the demo disk in " +
+                std::string(TESSALOOP_DISK_DIR) + "\n" + until);
+  EXPECT_EQ(run("1 3\n", "--until 2.5 ../nothing", "elsewhere"), pc::exit_code::no_input);
+  EXPECT_EQ(read("err.txt"), "tessaloop: ../nothing: not a directory\n");
 }

@@ -43,6 +43,10 @@ TEST(SdlCommandLine, Options) {
   EXPECT_EQ(Parse({}).options->volume_percent, 100);
   EXPECT_TRUE(Parse({"--list-audio-devices"}).options->list_audio_devices);
   EXPECT_EQ(Parse({"--record", "show.MP4", "--keys", "k", "--fps", "70"}).options->fps, 70);
+
+  EXPECT_FALSE(Parse({}).options->disk_dir);
+  EXPECT_EQ(Parse({"--fullscreen", "my disk"}).options->disk_dir, "my disk");
+  EXPECT_EQ(Parse({"disk", "--record", "out", "--keys", "k"}).options->disk_dir, "disk");
 }
 
 TEST(SdlCommandLine, MistakesAreNamed) {
@@ -52,7 +56,9 @@ TEST(SdlCommandLine, MistakesAreNamed) {
   };
   const Case cases[] = {
       {{"--fulscreen"}, "unknown option --fulscreen"},
-      {{"disk"}, "unknown option disk"},
+      {{"-d"}, "unknown option -d"},
+      {{"one", "two"}, "one disk directory only, not also two"},
+      {{""}, "the disk directory is empty"},
       {{"--capture-dir"}, "--capture-dir needs a value"},
       {{"--capture-dir="}, "--capture-dir needs a directory"},
       {{"--fullscreen=yes"}, "unknown option --fullscreen=yes"},

@@ -3,8 +3,10 @@
 #include <chrono>
 #include <csignal>
 #include <exception>
+#include <filesystem>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -12,6 +14,7 @@
 #include <unistd.h>
 
 #include "flow/music_disk.h"
+#include "platform/hosts/disk_choice.h"
 #include "platform/hosts/exit_codes.h"
 #include "platform/hosts/recording/recorder.h"
 #include "platform/hosts/sdl/sdl_audio_output.h"
@@ -41,8 +44,21 @@ void CatchStopSignals() {
   std::signal(SIGXFSZ, SIG_IGN);
 }
 
+// The disk to play, from the command line or found (a line on standard error says which then);
+// nothing when the one named is not there.
+std::optional<std::filesystem::path> FindDisk(const pc::CommandLine& options, const char* argv0) {
+  const auto places = pc::DemoDiskPlaces(pc::ExecutablePath(argv0), TESSALOOP_DEMO_DISK);
+  const pc::DiskChoice choice = pc::ChooseDisk(options.disk_dir, ".", places);
+  if (!choice.error.empty()) {
+    std::cerr << "tessaloop: " << choice.error << "\n";
+    return std::nullopt;
+  }
+  if (!choice.notice.empty()) std::cerr << "tessaloop: " << choice.notice << "\n";
+  return choice.directory;
+}
+
 // --record: no window and no audio device; the recorder ends the run itself.
-int Record(const pc::CommandLine& options) {
+int Record(const pc::CommandLine& options, const std::filesystem::path& disk) {
   pc::RecordOptions record;
   if (const auto form = pc::VideoFormFor(options.record_dir)) {
     record.file = options.record_dir;
@@ -51,6 +67,7 @@ int Record(const pc::CommandLine& options) {
   } else {
     record.directory = options.record_dir;
   }
+  record.data_directory = disk;
   record.key_script = options.keys_file;
   record.progress = isatty(STDERR_FILENO) != 0;
   record.stop_signal = &stop_signal;
@@ -92,11 +109,15 @@ int main(int argc, char** argv) {
     std::cout << "tessaloop " << TESSALOOP_VERSION << "\n";
     return 0;
   }
-  if (!options.record_dir.empty()) return Record(options);
-  if (options.list_audio_devices) return ListAudioDevices();
+  // Listing the devices needs no disk; a recording wins over it, as it opens none.
+  if (options.list_audio_devices && options.record_dir.empty()) return ListAudioDevices();
+  const auto disk = FindDisk(options, argv[0]);
+  if (!disk) return pc::exit_code::no_input;
+  if (!options.record_dir.empty()) return Record(options, *disk);
 
   pc::MachineConfig config;
   config.clock = pc::ClockMode::real_time;
+  config.directory = *disk;
   const auto audio = std::make_shared<pc::SdlAudioControl>(
       pc::SdlAudioSettings{options.audio_device, options.volume_percent, options.mute});
   config.audio_output = pc::SdlAudioOutputMaker(audio);

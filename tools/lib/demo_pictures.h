@@ -13,7 +13,9 @@ namespace tools {
 // at entry 255, and each pixel's index follows its brightness: the intro's melt, which averages
 // indexes and lowers them, then fades the picture into darkness.
 IndexedPicture DrawGroupLogo();  // qv.dat
-IndexedPicture DrawPresents();   // pres.dat
+// The logo without the group's name below it: its monogram, whole, on the same ground.
+IndexedPicture DrawGroupMonogram();
+IndexedPicture DrawPresents();  // pres.dat
 // Colourful, with light lettering on a dark ground, so that it still reads once turned grey.
 IndexedPicture DrawTitle();  // tessa01.dat
 // The songs and their keys below a dark, empty sky (rows 7 to 55, columns 18 to 301) where the

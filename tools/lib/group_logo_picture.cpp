@@ -74,11 +74,16 @@ void PaintMonogram(IndexedPicture& picture) {
 
 }  // namespace
 
-IndexedPicture DrawGroupLogo() {
+IndexedPicture DrawGroupMonogram() {
   IndexedPicture picture;
   PaintPalette(picture.palette);
   PaintBackground(picture);
   PaintMonogram(picture);
+  return picture;
+}
+
+IndexedPicture DrawGroupLogo() {
+  IndexedPicture picture = DrawGroupMonogram();
   PaintLettering(picture, {.text = "QUORVANE",
                            .top = 158,
                            .ramp = kRamp,

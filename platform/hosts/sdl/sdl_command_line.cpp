@@ -103,8 +103,14 @@ ParsedCommandLine ParseCommandLine(std::span<const char* const> arguments) {
       options.fps = value;
     } else if (missing) {
       return {std::nullopt, std::string(argument) + " needs a value"};
-    } else {
+    } else if (argument.starts_with("-")) {
       return {std::nullopt, "unknown option " + std::string(argument)};
+    } else if (options.disk_dir) {
+      return {std::nullopt, "one disk directory only, not also " + std::string(argument)};
+    } else if (argument.empty()) {
+      return {std::nullopt, "the disk directory is empty"};
+    } else {
+      options.disk_dir = std::filesystem::path(argument);
     }
   }
   if (options.record_dir.empty() != options.keys_file.empty()) {
@@ -122,10 +128,12 @@ ParsedCommandLine ParseCommandLine(std::span<const char* const> arguments) {
 std::string UsageText() {
   return "Usage: tessaloop [--fullscreen] [--scaling MODE] [--aspect SHAPE] [--exit]\n"
          "                 [--audio-device NAME] [--volume PERCENT] [--mute]\n"
-         "                 [--capture-dir DIR] [--help] [--version]\n"
+         "                 [--capture-dir DIR] [DISK]\n"
          "       tessaloop --list-audio-devices\n"
-         "       tessaloop --record DIR|FILE --keys FILE [--until SECONDS] [--fps N]\n"
-         "Plays the Tessaloop Music Disk from the data files in the current directory.\n"
+         "       tessaloop --record DIR|FILE --keys FILE [--until SECONDS] [--fps N] [DISK]\n"
+         "       tessaloop --help | --version\n"
+         "Plays the Tessaloop Music Disk from the directory DISK; without it, from the current\n"
+         "directory when the disk's files are there, else the demo disk installed with it.\n"
          "\n"
          "  --fullscreen       start in full screen (Alt+Enter or F11 switch)\n"
          "  --scaling MODE     sharp (whole multiples, then smooth to fit; the default),\n"

@@ -1,5 +1,5 @@
 // The program's command line. The music disk itself takes no arguments; these are the host's:
-// where the window goes and where screenshots are written.
+// which disk plays, where the window goes and where screenshots are written.
 #pragma once
 
 #include <filesystem>
@@ -15,6 +15,8 @@ struct CommandLine {
   bool help = false;
   bool version = false;
   bool fullscreen = false;
+  // The directory of the disk to play; when absent, the host looks for one (disk_choice.h).
+  std::optional<std::filesystem::path> disk_dir;
   std::filesystem::path capture_dir;  // screenshots and captures; empty: ./capture
   PictureStyle picture;               // --scaling, --aspect
   bool exit_at_end = false;           // --exit: close as the program ends, not at a key

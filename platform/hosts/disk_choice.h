@@ -1,0 +1,46 @@
+// Which disk a run plays: the directory named on the command line; else the current directory
+// when it holds the disk's sixteen files; else the demo disk installed beside the program.
+#pragma once
+
+#include <array>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pc {
+
+// The files of a whole disk: four pictures, six songs and six sound driver files.
+inline constexpr std::array<std::string_view, 16> kDiskFileNames = {
+    "qv.dat",     "pres.dat",     "tessa01.dat",  "main.dat", "edge.gdm", "x.gdm",
+    "d3song.gdm", "dontforg.gdm", "espectra.gdm", "why.gdm",  "gus.mse",  "sb1x.mse",
+    "sb2x.mse",   "sbpro.mse",    "sb16.mse",     "pas.mse"};
+
+// Every file of the disk is in `directory` and can be opened there, by the same rules as the
+// disk's own file opens (a name in any case).
+bool HoldsDisk(const std::filesystem::path& directory);
+
+struct DiskChoice {
+  std::filesystem::path directory;  // empty when `error` says why there is none
+  std::string notice;               // a line for standard error when the user did not choose
+  std::string error;
+};
+
+// `asked`: the directory on the command line. `demo_places`: where the demo disk may be, best
+// first; the first that holds a disk is taken.
+DiskChoice ChooseDisk(const std::optional<std::filesystem::path>& asked,
+                      const std::filesystem::path& current,
+                      std::span<const std::filesystem::path> demo_places);
+
+// The demo disk's places for the program at `executable`: `installed` is the installed disk's
+// path relative to the program's folder; the build writes its disk into the program's folder.
+std::vector<std::filesystem::path> DemoDiskPlaces(const std::filesystem::path& executable,
+                                                  const std::filesystem::path& installed);
+
+// The running program's own file (from /proc), or `argv0` made absolute when it names a path;
+// empty when neither tells.
+std::filesystem::path ExecutablePath(const char* argv0);
+
+}  // namespace pc
