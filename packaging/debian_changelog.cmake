@@ -2,7 +2,13 @@
 #   cmake -DCHANGELOG=CHANGELOG.md -DOUTPUT=changelog -DPACKAGE=name -DCONTACT="Name <mail>" -P
 # A "## VERSION - YYYY-MM-DD" heading starts an entry; its text and "- " items become the
 # entry's items, their following lines the items' continuation lines.
-file(STRINGS ${CHANGELOG} lines)
+# Read as one string and split by hand: a list keeps lines with unmatched brackets or
+# semicolons whole only with those characters stood in for.
+file(READ ${CHANGELOG} content)
+string(REPLACE "[" "<open>" content "${content}")
+string(REPLACE "]" "<close>" content "${content}")
+string(REPLACE ";" "<semicolon>" content "${content}")
+string(REPLACE "\n" ";" lines "${content}")
 
 # "Sun, 20 Dec 2026 00:00:00 +0000" for 2026-12-20 (the weekday by Sakamoto's method).
 function(rfc2822_date iso out)
@@ -47,4 +53,7 @@ foreach(line IN LISTS lines)
 endforeach()
 string(APPEND text "${trailer}")
 string(STRIP "${text}" text)
+string(REPLACE "<open>" "[" text "${text}")
+string(REPLACE "<close>" "]" text "${text}")
+string(REPLACE "<semicolon>" ";" text "${text}")
 file(WRITE ${OUTPUT} "${text}\n")
