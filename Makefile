@@ -54,7 +54,7 @@ test: build
 # DESTDIR=… stages the install elsewhere, as packagers do.
 install: configure-play
 	cmake --build --preset $(PRESET) --target $(INSTALL_TARGETS)
-	cmake --install $(BUILD) --prefix $(PREFIX)
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix $(PREFIX)
 
 package: package-deps configure-play
 	cmake --build --preset $(PRESET) --target $(INSTALL_TARGETS)
