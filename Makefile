@@ -19,8 +19,8 @@ TEST_PACKAGES := $(PACKAGE_PACKAGES) clang libclang-rt-14-dev openmpt123 libxmp-
 PLAY_TARGETS := tessaloop disk
 INSTALL_TARGETS := $(PLAY_TARGETS) installed_files
 
-.PHONY: deps run-deps package-deps configure-play configure build run test install package \
-  check-package asan clean
+.PHONY: deps run-deps package-deps configure-play configure build run test install uninstall \
+  package check-package asan clean
 
 # $(call apt,PACKAGES): installs those not installed yet.
 apt = @dpkg -s $(1) >/dev/null 2>&1 || { $(SUDO) apt-get update -qq && \
@@ -55,6 +55,15 @@ test: build
 install: configure-play
 	cmake --build --preset $(PRESET) --target $(INSTALL_TARGETS)
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix $(PREFIX)
+
+# Removes what the last install from this tree put in place, and the program's own folders
+# (shared ones such as the icon theme's stay).
+uninstall:
+	@test -f $(BUILD)/install_manifest.txt || { echo "nothing was installed from $(BUILD)"; exit 1; }
+	xargs -d '\n' rm -f < $(BUILD)/install_manifest.txt
+	@sed 's#/[^/]*$$##' $(BUILD)/install_manifest.txt | sort -u | grep '/tessaloop' | \
+	  while read -r dir; do rmdir "$$dir"; case $$dir in */tessaloop/*) rmdir "$${dir%/*}";; esac; \
+	  done 2>/dev/null; true
 
 package: package-deps configure-play
 	cmake --build --preset $(PRESET) --target $(INSTALL_TARGETS)
