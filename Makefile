@@ -13,7 +13,7 @@ PACKAGE_PACKAGES := $(RUN_PACKAGES) dpkg-dev file
 # The test suite, the benchmarks, the other compilers and the package's checks.
 TEST_PACKAGES := $(PACKAGE_PACKAGES) clang libclang-rt-14-dev openmpt123 libxmp-dev xmp \
   libebur128-dev libgtest-dev libgmock-dev libbenchmark-dev libx11-dev libsamplerate0 \
-  imagemagick xvfb xdotool lintian desktop-file-utils appstream ffmpeg
+  imagemagick xvfb xdotool x11-utils lintian desktop-file-utils appstream ffmpeg
 
 # What plays and what is installed; the tests and benchmarks are built only by `make test`.
 PLAY_TARGETS := tessaloop disk

@@ -476,7 +476,11 @@ TEST_F(SdlWindow, TheLastScreenStaysUntilAKeyUnlessToldToExit) {
   for (const bool exit_at_end : {false, true}) {
     Start("software",
           exit_at_end ? std::vector<std::string>{"--exit"} : std::vector<std::string>{});
-    ASSERT_NE(FindWindow(), 0u) << ReadFile(dir_ / "stderr.txt");
+    const unsigned long window = FindWindow();
+    ASSERT_NE(window, 0u) << ReadFile(dir_ / "stderr.txt");
+    // The window carries the program's icon, drawn from the group's logo.
+    EXPECT_NE(X("xprop -id " + std::to_string(window) + " _NET_WM_ICON").find("64 x 64"),
+              std::string::npos);
     // A window that is not ready yet misses a key: it is pressed again until the disk ends.
     const auto said = [&] {
       return ReadFile(dir_ / "stdout.txt").find("Error de sonido 2") != std::string::npos;

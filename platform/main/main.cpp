@@ -20,6 +20,7 @@
 #include "platform/hosts/sdl/sdl_audio_output.h"
 #include "platform/hosts/sdl/sdl_command_line.h"
 #include "platform/hosts/sdl/sdl_host.h"
+#include "platform/hosts/sdl/sdl_window_icon.h"
 #include "platform/hosts/text_dump.h"
 #include "platform/hosts/text_font.h"
 #include "platform/machine.h"
@@ -126,7 +127,8 @@ int main(int argc, char** argv) {
                     .capture_dir = options.capture_dir,
                     .picture = options.picture,
                     .exit_at_end = options.exit_at_end,
-                    .audio = audio});
+                    .audio = audio,
+                    .icon = pc::ProgramWindowIcon()});
   std::unique_ptr<pc::Machine> machine;
   try {
     config.rom_font = pc::StandardTextFont();

@@ -103,6 +103,7 @@ bool SdlHost::open() {
     std::cerr << "tessaloop: " << error << "\n";
     return false;
   }
+  presenter_.set_icon(options_.icon);
   SDL_StartTextInput();
   return true;
 }

@@ -43,6 +43,7 @@ struct SdlHostOptions {
   bool exit_at_end = false;  // close as the program ends
   // What the machine's audio outputs follow (held while paused or fast-forwarding); may be null.
   std::shared_ptr<SdlAudioControl> audio;
+  WindowIcon icon;  // none by default
 };
 
 class SdlHost {

@@ -127,6 +127,17 @@ void SdlPresenter::close() {
   window_ = nullptr;
 }
 
+void SdlPresenter::set_icon(const WindowIcon& icon) {
+  if (window_ == nullptr || icon.rgba == nullptr || icon.width <= 0 || icon.height <= 0) return;
+  // SDL copies the pixels into the window's own icon; the surface only lends them.
+  SDL_Surface* surface =
+      SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(icon.rgba), icon.width,
+                                         icon.height, 32, icon.width * 4, SDL_PIXELFORMAT_RGBA32);
+  if (surface == nullptr) return;
+  SDL_SetWindowIcon(window_, surface);
+  SDL_FreeSurface(surface);
+}
+
 void SdlPresenter::toggle_fullscreen() {
   if (window_ == nullptr) return;
   const bool fullscreen = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;

@@ -19,6 +19,7 @@
 
 #include "platform/hosts/sdl/sdl_canvas.h"
 #include "platform/hosts/sdl/sdl_picture_geometry.h"
+#include "platform/hosts/sdl/sdl_window_icon.h"
 #include "platform/vga/vga_card.h"
 
 namespace pc {
@@ -50,6 +51,8 @@ class SdlPresenter {
     if (canvas_) canvas_->present(frame_);
   }
   void toggle_fullscreen();
+  // Shows `icon` as the window's (a copy is taken); nothing for an icon without pixels.
+  void set_icon(const WindowIcon& icon);
   void set_title(const std::string& title) {
     if (window_ != nullptr) SDL_SetWindowTitle(window_, title.c_str());
   }
