@@ -158,11 +158,33 @@ TEST_F(SoundKitTest, EachCardPlaysInItsOwnFormat) {
     const pc::AudioFormat& out = machine_.sound().output_format();
     EXPECT_EQ(out.rate_hz, std::min<std::uint32_t>(45000, card.format.rate_hz)) << card.file_name;
     EXPECT_EQ(out.channels, card.format.channels) << card.file_name;
-    EXPECT_EQ(out.bits, card.format.bits) << card.file_name;
+    // The 8-bit cards' DACs feed their filters; what leaves the card is the filter's output.
+    EXPECT_EQ(out.bits, card.format.output == pc::OutputStage::none ? card.format.bits : 16)
+        << card.file_name;
     EXPECT_EQ(out.buffer_frames * out.frame_bytes(), 16u * 256) << card.file_name;
     EXPECT_EQ(Capture().format().rate_hz, out.rate_hz);
     FreeSoundDriver();
   }
+}
+
+TEST_F(SoundKitTest, TheSixteenAndTheProAudioSpectrumSoundApart) {
+  // The same format, the same song: only their output stages differ, and so do their bytes.
+  std::vector<std::vector<std::uint8_t>> heard;
+  std::vector<double> levels;
+  for (const char* card : {"sb16.mse", "pas.mse"}) {
+    ASSERT_EQ(LoadDriver(card), 0);
+    ASSERT_EQ(LoadSong("tune.gdm"), 0);
+    OpenOutput(2, 0);
+    StartSong();
+    const std::size_t from = Capture().bytes().size();
+    levels.push_back(PlayFor(milliseconds(400))[0]);
+    heard.emplace_back(Capture().bytes().begin() + static_cast<std::ptrdiff_t>(from),
+                       Capture().bytes().end());
+    FreeSoundDriver();
+  }
+  ASSERT_EQ(heard[0].size(), heard[1].size());
+  EXPECT_NE(heard[0], heard[1]);
+  EXPECT_NEAR(levels[0], levels[1], levels[0] * 0.2) << "both pass the tune's band";
 }
 
 TEST_F(SoundKitTest, DriverFormatRoundTrips) {
@@ -210,7 +232,7 @@ TEST_F(SoundKitTest, SoundStartsWithStartSongAndEndsWithStopSong) {
     const pc::MachineTime stop = machine_.now();
     // The music falls to silence over a few milliseconds, with no click: no step of more than a
     // hundredth of full scale from the last sample on.
-    machine_.spend(milliseconds(10));
+    machine_.spend(milliseconds(10));  // and the output filter's tail with it
     EXPECT_LE(MaxStep(stop - milliseconds(1) / 45, stop + milliseconds(10)), 65536 / 100) << card;
     EXPECT_EQ(PlayFor(milliseconds(300))[0], 0.0) << card << ": silent after StopSong";
     // Sample-exact: the capture holds every frame up to the machine's time, from time 0.

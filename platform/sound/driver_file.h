@@ -1,7 +1,7 @@
 // A sound card's driver file. On the period machine a driver was code for the card; here it is
 // data only: a fixed 16-byte record naming what the card puts out (channels, its highest rate,
-// sample depth, interpolation). Nothing in a driver file is ever executed. Layout and checks:
-// docs/driver-files.md.
+// sample depth, interpolation, output stage). Nothing in a driver file is ever executed. Layout and
+// checks: docs/driver-files.md.
 #pragma once
 
 #include <array>
@@ -10,6 +10,8 @@
 #include <optional>
 #include <span>
 #include <string_view>
+
+#include "platform/sound/output_stage.h"
 
 namespace pc {
 
@@ -20,6 +22,7 @@ struct CardFormat {
   std::uint32_t rate_hz = 44100;  // the card's highest output rate
   std::uint8_t bits = 16;         // 8 or 16
   Interpolation interpolation = Interpolation::none;
+  OutputStage output = OutputStage::none;  // the filter between the card's DAC and its line out
   bool operator==(const CardFormat&) const = default;
 };
 

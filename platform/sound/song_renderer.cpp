@@ -13,8 +13,9 @@ constexpr std::uint32_t fall_ms = 5;
 
 }  // namespace
 
-void SongRenderer::configure(const AudioFormat& format) {
+void SongRenderer::configure(const AudioFormat& format, const CardFormat& card) {
   format_ = format;
+  filter_ = OutputFilter(card.output, format.rate_hz, format.channels, card.bits);
   mix_.assign(std::size_t{format.buffer_frames} * format.channels, 0);
   fall_from_.assign(format.channels, 0);
   fall_frames_ = std::max<std::size_t>(std::size_t{format.rate_hz} * fall_ms / 1000, 1);
@@ -44,6 +45,7 @@ void SongRenderer::start(bool play_once) {
   module_->restart(play_once);
   length_frames_ = static_cast<std::uint64_t>(module_->length_seconds() * format_.rate_hz);
   played_frames_ = 0;
+  play_once_ = play_once;
   apply_mutes();
   playing_ = true;
   fall_done_ = fall_frames_;
@@ -95,6 +97,7 @@ void SongRenderer::render(std::uint8_t* bytes, std::size_t frames) noexcept {
       fall_done_ = 0;
     }
     fall_to_silence(got, chunk);
+    filter_.process(mix_.data(), chunk);
     put(mix_.data(), chunk, bytes);
     bytes += chunk * format_.frame_bytes();
     frames -= chunk;

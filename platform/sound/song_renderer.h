@@ -13,14 +13,17 @@
 #include <vector>
 
 #include "platform/sound/audio_output.h"
+#include "platform/sound/driver_file.h"
+#include "platform/sound/output_stage.h"
 #include "platform/sound/song_module.h"
 
 namespace pc {
 
 class SongRenderer final : public AudioSource {
  public:
-  // Allocates the mixing buffer for `format`; call before the output starts pulling.
-  void configure(const AudioFormat& format);
+  // Allocates the mixing buffer for `format` and sets up the card's DAC depth and output
+  // stage; call before the output starts pulling.
+  void configure(const AudioFormat& format, const CardFormat& card = {});
   const AudioFormat& format() const { return format_; }
 
   // The previous module comes back, for the caller to destroy outside the lock.
@@ -36,6 +39,7 @@ class SongRenderer final : public AudioSource {
   bool played_through() const {
     return !playing() || played_frames_.load(std::memory_order_relaxed) >= length_frames_;
   }
+  bool plays_once() const { return play_once_; }
 
   void render(std::uint8_t* bytes, std::size_t frames) noexcept override;
 
@@ -46,10 +50,12 @@ class SongRenderer final : public AudioSource {
   void fall_to_silence(std::size_t first, std::size_t count);
 
   AudioFormat format_;
+  OutputFilter filter_;
   std::vector<std::int16_t> mix_;
   std::unique_ptr<SongModule> module_;
   int open_channels_ = 0;
   bool channels_open_ = false;
+  bool play_once_ = false;
   std::atomic<bool> playing_{false};
   // The fall to silence: from these sample values, over fall_frames_ frames, fall_done_ of them
   // played.

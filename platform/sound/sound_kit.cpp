@@ -22,7 +22,8 @@ AudioFormat CardOutputFormat(const CardFormat& card, std::uint8_t rate_khz,
   format.rate_hz = asked_hz == 0 ? card.rate_hz : std::min(asked_hz, card.rate_hz);
   format.rate_hz = std::max(format.rate_hz, driver_min_rate_hz);
   format.channels = card.channels;
-  format.bits = card.bits;
+  // A card with an output stage gives the filter's smooth output, whatever its DAC's depth.
+  format.bits = card.output == OutputStage::none ? card.bits : 16;
   // The setting's high byte counts the card's buffer in pages of 256 bytes.
   const std::size_t buffer_bytes =
       std::size_t{std::max<std::uint16_t>(buffer_setting >> 8, 1)} * 256;
@@ -90,7 +91,7 @@ std::uint16_t SoundKit::load_driver(std::string_view file_name, std::uint32_t po
   std::optional<CardFormat> card;
   if (const std::uint16_t error = read_driver(file_name, position, card)) return error;
   try {
-    renderer_.configure(CardOutputFormat(*card, rate_khz, buffer_setting));
+    renderer_.configure(CardOutputFormat(*card, rate_khz, buffer_setting), *card);
     output_ = make_output();
   } catch (const std::bad_alloc&) {
     return kit_result::not_enough_memory;
@@ -138,8 +139,11 @@ std::uint16_t SoundKit::load_module(std::uint16_t handle, std::uint32_t position
   free_module();
   std::vector<std::uint8_t> bytes;
   std::unique_ptr<SongModule> module;
+  module_bytes_read_ = 0;
   try {
-    if (const std::uint16_t error = read_module(handle, position, bytes)) return error;
+    const std::uint16_t error = read_module(handle, position, bytes);
+    module_bytes_read_ = bytes.size();
+    if (error != 0) return error;
     std::fill(header, header + module_header_bytes, 0);
     std::copy_n(bytes.begin(), std::min(bytes.size(), module_header_bytes), header);
     module_log_.clear();

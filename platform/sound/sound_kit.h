@@ -76,9 +76,13 @@ class SoundKit final : public TimedDevice {
   // The name of the song playing, as its module gives it; empty while none plays.
   std::string_view song_title() const { return playing() ? song_title_ : std::string_view{}; }
   bool song_played_through() const { return renderer_.played_through(); }
+  // The song playing was started to play once (after EngineControl 5), not to loop.
+  bool plays_once() const { return renderer_.plays_once(); }
   const CaptureOutput* capture() const;
   // The module player's messages from the last load (never printed unasked).
   const std::string& module_log() const { return module_log_; }
+  // The bytes the last module load read from its file.
+  std::size_t module_bytes_read() const { return module_bytes_read_; }
   const std::string& output_error() const;
 
  private:
@@ -99,6 +103,7 @@ class SoundKit final : public TimedDevice {
   bool play_once_next_ = false;
   std::string module_log_;
   std::string song_title_;  // of the loaded module
+  std::size_t module_bytes_read_ = 0;
 };
 
 }  // namespace pc

@@ -1,0 +1,98 @@
+// The cards' output stages: a test tone below each card's cut-off passes, one above it falls as
+// the card's filter does.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "platform/sound/driver_file.h"
+#include "platform/sound/output_stage.h"
+#include "tools/lib/card_drivers.h"
+
+namespace {
+
+using pc::OutputStage;
+
+// The level in dB that a stereo tone of `hz` keeps through the stage, measured after the filter
+// has settled.
+double GainDb(OutputStage stage, std::uint32_t rate, double hz) {
+  pc::OutputFilter filter(stage, rate, 2, 16);
+  const std::size_t frames = rate;  // one second
+  std::vector<std::int16_t> samples(frames * 2);
+  for (std::size_t i = 0; i < frames; ++i) {
+    const double v = 16000 * std::sin(2 * std::numbers::pi * hz * static_cast<double>(i) / rate);
+    samples[2 * i] = samples[2 * i + 1] = static_cast<std::int16_t>(std::lround(v));
+  }
+  filter.process(samples.data(), frames);
+  double in = 0, out = 0;
+  for (std::size_t i = frames / 2; i < frames; ++i) {
+    const double v = 16000 * std::sin(2 * std::numbers::pi * hz * static_cast<double>(i) / rate);
+    in += v * v;
+    out += static_cast<double>(samples[2 * i]) * samples[2 * i];
+    EXPECT_EQ(samples[2 * i], samples[2 * i + 1]) << "both channels alike";
+  }
+  return 10 * std::log10(out / in);
+}
+
+// A digital Butterworth low-pass made by the bilinear transform: the analog response at the
+// prewarped frequency.
+double ButterworthDb(int order, double cutoff, std::uint32_t rate, double hz) {
+  const double ratio =
+      std::tan(std::numbers::pi * hz / rate) / std::tan(std::numbers::pi * cutoff / rate);
+  return -10 * std::log10(1 + std::pow(ratio, 2 * order));
+}
+
+TEST(OutputStage, EachCardsToneAboveItsCutoffFallsAsItsFilterSays) {
+  for (const tools::CardDriver& card : tools::card_drivers) {
+    SCOPED_TRACE(std::string(card.file_name));
+    const std::uint32_t rate = card.format.rate_hz;
+    const pc::StageShape shape = pc::ShapeOf(card.format.output, rate);
+    switch (card.format.output) {
+      case OutputStage::none:  // the Ultrasound: no filter at all
+        EXPECT_NEAR(GainDb(OutputStage::none, rate, 0.45 * rate), 0.0, 0.01);
+        break;
+      case OutputStage::pas:  // the windowed sinc: flat to its band's edge, then nothing
+        EXPECT_NEAR(GainDb(card.format.output, rate, 0.2 * rate), 0.0, 0.05);
+        EXPECT_LT(GainDb(card.format.output, rate, 0.48 * rate), -50.0);
+        break;
+      default: {
+        const double below = shape.cutoff_hz / 4;
+        const double above = std::min(2 * shape.cutoff_hz, 0.49 * rate);
+        EXPECT_NEAR(GainDb(card.format.output, rate, below),
+                    ButterworthDb(shape.order, shape.cutoff_hz, rate, below), 0.1);
+        EXPECT_NEAR(GainDb(card.format.output, rate, shape.cutoff_hz), -3.0, 0.1);
+        // Below -80 dB the 16-bit samples' own rounding is all that is left.
+        EXPECT_NEAR(std::max(GainDb(card.format.output, rate, above), -80.0),
+                    std::max(ButterworthDb(shape.order, shape.cutoff_hz, rate, above), -80.0), 0.5);
+        EXPECT_LT(GainDb(card.format.output, rate, above), -11.0);
+      }
+    }
+  }
+}
+
+TEST(OutputStage, AnEightBitCardsStepsComeBeforeItsFilter) {
+  // A tone below half of an 8-bit step: the 8-bit DAC gives silence, a 16-bit one the tone.
+  std::vector<std::int16_t> quiet(2000);
+  for (std::size_t i = 0; i < quiet.size(); ++i) {
+    quiet[i] =
+        static_cast<std::int16_t>(std::lround(100 * std::sin(0.05 * static_cast<double>(i))));
+  }
+  std::vector<std::int16_t> eight = quiet, sixteen = quiet;
+  pc::OutputFilter(OutputStage::sb_pro, 22000, 1, 8).process(eight.data(), eight.size());
+  pc::OutputFilter(OutputStage::sb_pro, 22000, 1, 16).process(sixteen.data(), sixteen.size());
+  EXPECT_TRUE(std::all_of(eight.begin(), eight.end(), [](std::int16_t s) { return s == 0; }));
+  EXPECT_GT(*std::max_element(sixteen.begin(), sixteen.end()), 50);
+  // A louder one keeps the staircase's level but loses its corners: values off the 256 grid.
+  std::vector<std::int16_t> loud(2000);
+  for (std::size_t i = 0; i < loud.size(); ++i) {
+    loud[i] =
+        static_cast<std::int16_t>(std::lround(8000 * std::sin(0.05 * static_cast<double>(i))));
+  }
+  pc::OutputFilter(OutputStage::sb_pro, 22000, 1, 8).process(loud.data(), loud.size());
+  EXPECT_TRUE(std::any_of(loud.begin(), loud.end(), [](std::int16_t s) { return s % 256 != 0; }));
+}
+
+}  // namespace
