@@ -91,13 +91,14 @@ void InitPcxUnit() {
 
 void DecodePcxBlock() {
   for (std::uint16_t i = 0; i < PcxBlockLength; ++i) {
+    pc::Spend(pc::Work::pcx_byte);
     const std::uint8_t b = PcxReadBuffer[i];
     if (PcxPendingRun > 0) {
       // The byte after a run byte is always pixel data, whatever its value.
       WriteRun(b, PcxPendingRun);
       PcxPendingRun = 0;
     } else if (b < 0xC0) {
-      PcxTarget[PcxOutputOffset++] = b;
+      pc::Poke(PcxTarget + PcxOutputOffset++, b);
     } else {
       PcxPendingRun = b & 0x3F;  // C0h sets no run: the next byte is a code of its own
     }

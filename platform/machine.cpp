@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <ctime>
 #include <iostream>
 
@@ -44,7 +45,7 @@ void Machine::take_inbox() {
 
 void Machine::on_retrace(std::uint64_t retrace) {
   if (observers_.empty()) return;
-  scanout_.update(vga_, retrace);
+  scanout_.update(vga_, retrace, beam_.finish(vga_));
   // A copy, as an observer may remove itself (or another) while being told; kept, so that a
   // retrace allocates nothing.
   telling_ = observers_;
@@ -55,6 +56,8 @@ void Machine::on_retrace(std::uint64_t retrace) {
 }
 
 void Machine::advance_to(MachineTime t) {
+  settle();
+  t = std::max(t, now());
   check_stop();
   if (config_.stop_at && t > *config_.stop_at) {
     advance_to(*config_.stop_at);
@@ -115,12 +118,48 @@ void Machine::note_activity() {
   status_repeats_ = 0;
 }
 
-void Machine::charge_video_bytes(std::size_t bytes) {
-  // Keep the remainder in byte-nanoseconds so that many small moves add up exactly.
-  video_bytes_owed_ += static_cast<std::uint64_t>(bytes) * 1'000'000'000ULL;
-  const std::uint64_t ns = video_bytes_owed_ / config_.video_memory_bytes_per_second;
-  video_bytes_owed_ %= config_.video_memory_bytes_per_second;
-  if (ns > 0) spend(MachineTime(static_cast<std::int64_t>(ns)));
+namespace {
+// A scan line: 800 dots at 25.175 MHz.
+constexpr std::uint64_t line_ps = 800ULL * 1'000'000'000'000ULL / 25'175'000ULL;
+}  // namespace
+
+void Machine::charge(std::uint64_t picoseconds) {
+  owed_ps_ += picoseconds;
+  if (owed_ps_ >= line_ps) settle();
+}
+
+void Machine::settle() {
+  // The remainder below a nanosecond stays owed, so that many small costs add up exactly.
+  if (owed_ps_ < 1000) return;
+  const auto ns = static_cast<std::int64_t>(owed_ps_ / 1000);
+  owed_ps_ %= 1000;
+  advance_to(now() + MachineTime(ns));
+}
+
+void Machine::before_picture_change(bool dac) {
+  if (observers_.empty()) return;
+  settle();
+  beam_.before_change(vga_, now(), dac);
+}
+
+void Machine::before_video_block(const std::uint8_t* destination, const std::uint8_t* source,
+                                 std::uint8_t fill, std::size_t count, std::uint64_t picoseconds) {
+  if (observers_.empty()) return;
+  settle();
+  const auto offset = static_cast<std::size_t>(destination - vga_.graphics().data());
+  beam_.before_block(vga_, now(), offset, source, fill, count, picoseconds);
+}
+
+std::size_t Machine::video_bytes_this_frame(double picoseconds_per_byte) const {
+  const MachineTime left = VgaCard::retrace_start(VgaCard::retrace_at(now()) + 1) - now();
+  const double ps = static_cast<double>(left.count()) * 1000.0 - static_cast<double>(owed_ps_);
+  return std::max<std::size_t>(1, static_cast<std::size_t>(std::ceil(ps / picoseconds_per_byte)));
+}
+
+void Machine::charge_disk_read(std::uint16_t handle, std::uint64_t bytes) {
+  const bool seek = sequential_handle_ != handle;
+  sequential_handle_ = handle;
+  charge(config_.period.disk_read(bytes, seek));
 }
 
 void Machine::wait_for_key() {

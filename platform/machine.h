@@ -22,7 +22,9 @@
 #include "platform/dos/run_time.h"
 #include "platform/dos/text_console.h"
 #include "platform/keyboard/keyboard.h"
+#include "platform/period_machine.h"
 #include "platform/sound/sound_kit.h"
+#include "platform/vga/vga_beam.h"
 #include "platform/vga/vga_card.h"
 #include "platform/vga/vga_scanout.h"
 #include "platform/vga/video_bios.h"
@@ -34,8 +36,8 @@ struct MachineConfig {
   std::filesystem::path directory = ".";
   bool coprocessor = true;
   std::ostream* standard_output = nullptr;  // std::cout when null
-  // Bytes a second moved to or from video memory: a period 16-bit ISA VGA card.
-  std::uint32_t video_memory_bytes_per_second = 8'000'000;
+  // How fast the program's own work runs: the declared period PC unless scaled.
+  PeriodMachine period;
   // Virtual time: the run stops here (a host limit, not the program's own end).
   std::optional<MachineTime> stop_at;
   // Virtual time: a key wait with no scripted key left ends the run instead of waiting forever.
@@ -94,7 +96,32 @@ class Machine {
   MachineTime now() const { return clock_.now(); }
   // The wait point: time passes to t, with every retrace, key event and device step on the way.
   void advance_to(MachineTime t);
-  void spend(MachineTime duration) { advance_to(now() + duration); }
+  void spend(MachineTime duration) {
+    settle();
+    advance_to(now() + duration);
+  }
+  // The program's own work: its time is owed and passes at the next wait point, or once it adds
+  // up to a scan line, so that a change of the picture falls on the line it did on the machine.
+  void charge(std::uint64_t picoseconds);
+  void charge(Work kind, std::uint64_t count) { charge(config_.period.cost(kind, count)); }
+  // Lets the owed time pass.
+  void settle();
+  // Before the program changes video memory or the DAC: the beam keeps what it drew.
+  void before_picture_change(bool dac = false);
+  // Before `count` bytes are written into video memory at `destination` (from `source`, or
+  // `fill` bytes when it is null), taking `picoseconds`, all within the current frame.
+  void before_video_block(const std::uint8_t* destination, const std::uint8_t* source,
+                          std::uint8_t fill, std::size_t count, std::uint64_t picoseconds);
+  // Bytes of a block into video memory that are written before the next retrace, when each
+  // takes `picoseconds_per_byte`: at least 1.
+  std::size_t video_bytes_this_frame(double picoseconds_per_byte) const;
+  // Someone watches the frames: only then does the beam have anything to keep.
+  bool watched() const { return !observers_.empty(); }
+  // A DOS read of `bytes` on `handle`; a read that goes on where the last one on the same file
+  // ended costs no seek.
+  void charge_disk_read(std::uint16_t handle, std::uint64_t bytes);
+  // A seek, an open or a close: the next read seeks.
+  void note_head_moved() { sequential_handle_.reset(); }
   // Port 3DAh, read in zero time. Polling loops cost nothing through one rule: when the two
   // status reads before this one returned the same value, with no other program action since
   // the first of them, this read first waits for the value to change. A loop that polls for a
@@ -105,8 +132,6 @@ class Machine {
   std::uint8_t read_input_status();
   // Any program action other than a status read: the next status read is not a repeat.
   void note_activity();
-  // Charges the time of moving `bytes` to or from video memory.
-  void charge_video_bytes(std::size_t bytes);
   const MemoryMap& memory() const { return memory_; }
   // Waits until the BIOS buffer holds a key.
   void wait_for_key();
@@ -155,8 +180,10 @@ class Machine {
   std::function<void()> key_poll_watch_;
   std::uint64_t next_retrace_ = 1;
   std::optional<std::uint8_t> last_status_;
-  int status_repeats_ = 0;              // reads in a row that returned last_status_
-  std::uint64_t video_bytes_owed_ = 0;  // in bytes x 1e9 / rate remainder units
+  int status_repeats_ = 0;     // reads in a row that returned last_status_
+  std::uint64_t owed_ps_ = 0;  // the program's work not yet passed, in picoseconds
+  std::optional<std::uint16_t> sequential_handle_;  // the file the disk's head is on
+  Beam beam_;
   RunTimeState run_time_;
 
   std::mutex inbox_mutex_;

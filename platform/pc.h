@@ -3,9 +3,9 @@
 // calling thread (see MachineScope in platform/machine.h); the music disk includes nothing else
 // of the platform.
 //
-// Waiting is where machine time passes: reading the retrace status, Delay, ReadKey, and moving
-// bytes to or from video memory are the points at which frames are scanned out, keys arrive and
-// the sound kit plays.
+// Machine time passes where the program waits (the retrace status, Delay, ReadKey) and where it
+// works: its own work costs time as on the period PC (below, Work). Those are the points at which
+// frames are scanned out, keys arrive and the sound kit plays.
 #pragma once
 
 #include <cstddef>
@@ -34,7 +34,8 @@ std::uint8_t* VideoSegment();
 std::uint8_t* TextSegment();
 
 // Block moves and fills (the run-time's Move and FillChar). Bytes moved to or from video memory
-// cost machine time at the ISA card's speed; this is what paces the menu's unpaced loop.
+// cost machine time at the ISA card's speed; this is what paces the menu's unpaced loop. A block
+// into video memory is written progressively, so the beam may show it torn.
 void Move(const void* source, void* destination, std::size_t count);
 void FillChar(void* destination, std::size_t count, std::uint8_t value);
 
@@ -43,6 +44,27 @@ void FillChar(void* destination, std::size_t count, std::uint8_t value);
 // into it never leaves the machine's memory.
 std::uint8_t* GetMem(std::uint32_t size);
 void FreeMem(void* block, std::uint32_t size);
+
+// A single byte stored by the processor. Into video memory it costs an ISA write cycle and, as
+// every change of the picture does, shows from the row the beam has reached.
+void Poke(std::uint8_t* address, std::uint8_t value);
+
+// ---- The program's own work ------------------------------------------------------------------
+// Work costs machine time as on the period PC (platform/period_machine.h). The loops that do much
+// of it say so; the run-time charges its own (random draws, video memory, disk reads) and the
+// BIOS its DAC block loads. The program's own port accesses cost nothing: every fade and rotation
+// step is written in the blank after the retrace, and keeps its frame.
+enum class Work : std::uint8_t {
+  plasma_pixel,  // the plasma's sum of four terms and its pixel call, for one pixel
+  pcx_byte,      // the picture decoder's test of one encoded byte
+  blur_pixel,    // the band blur's four loads, sum, shift and decrement, for one pixel
+  random_draw,   // one draw of the random generator
+  video_store,   // one byte stored into video memory
+  video_load,    // one byte loaded from video memory
+  dac_access,    // one access to a DAC port by the BIOS
+  module_byte,   // the sound kit's conversion of one byte of a module it loads
+};
+void Spend(Work kind, std::uint32_t count = 1);
 
 // ---- Video BIOS (interrupt 10h) -------------------------------------------------------------
 // AH = 00h set mode (AL = 13h or 03h); AX = 1012h load DAC block (BX first, CX count, ES:DX

@@ -187,9 +187,12 @@ TEST_P(BadFiles, EndAsTheTableSays) {
     disk.write_everything();
     Spoil(disk, file, damage);
     const Outcome expected = Expected(file.kind, damage);
-    const auto run =
-        fixture::RunStage(disk, MusicDisk, Keys(file), nullptr, [](pc::MachineConfig& config) {
+    const auto run = fixture::RunStage(
+        disk, MusicDisk, Keys(file), nullptr, [damage](pc::MachineConfig& config) {
           config.stop_at = std::chrono::seconds(120);  // a hang ends here, as a host stop
+          // A 100 MB picture takes a minute to read from the period disk; a machine a hundred
+          // times as fast keeps the keys' times.
+          if (damage == Damage::large) config.period.speed = 100;
         });
     pc::Machine& machine = *run->machine;
     EXPECT_FALSE(run->result.by_host) << run->result.reason;

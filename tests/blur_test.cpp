@@ -110,7 +110,9 @@ TEST_F(BlurTest, OneRetraceAFrameAndThePaletteUntouched) {
   FillScreen(4, 256);
   for (std::size_t i = 0; i < 768; ++i) machine.vga().dac()[i] = static_cast<std::uint8_t>(i % 64);
   const Palette palette = machine.vga().dac();
-  machine.advance_to(VgaCard::retrace_start(1) + std::chrono::milliseconds(5));
+  // The first copy and smear (8 ms and 5 ms on the period machine) fit before the next retrace
+  // when the call comes early in a frame, and every later frame has a retrace to itself.
+  machine.advance_to(VgaCard::retrace_start(1) + std::chrono::microseconds(500));
   BlurBand(5);
   EXPECT_EQ(VgaCard::retrace_at(machine.now()), 1u + 5u);
   EXPECT_EQ(machine.vga().dac(), palette);

@@ -162,9 +162,57 @@ TEST_F(WholeShow, IntroLastsItsWaitsFadesAndBlurFrames) {
   const double t0 = IntroStart();
   const double grey_at = t0 + 3 * kFade + 11.0 + 55 * kFrame + 1.0;
   const double black_at = TimeOf(rec_->first_after(grey_at, Black));
-  // 14 s of waits, four fades and 55 blur frames; reading the pictures costs the rest.
-  const double expected = 14.0 + 4 * kFade + 55 * kFrame;
+  // 14 s of waits, four fades and 55 blur frames, and the three pictures read from the period
+  // disk and decoded (docs/timing.md).
+  constexpr double loads = 0.40;
+  const double expected = 14.0 + 4 * kFade + 55 * kFrame + loads;
   EXPECT_NEAR(black_at - t0, expected, 0.1) << "the intro took " << black_at - t0 << " s";
+}
+
+TEST_F(WholeShow, TheLastBlurFrameShowsItsUpperPartOnce) {
+  // The next picture's black palette overtakes the last blur copy within its frame: that frame
+  // shows the blur above the line the beam had reached and black below it, and is the only one.
+  const double blur_from = IntroStart() + kFade + 2.0;
+  const std::uint64_t cut = rec_->first_after(blur_from, [](const pc::Frame& f) {
+    return f.width == 320 && !Black(f) &&
+           std::all_of(f.pixels.end() - 320, f.pixels.end(),
+                       [](std::uint32_t p) { return p == 0; });
+  });
+  const pc::Frame frame = rec_->frame(cut);
+  const auto& r = rec_->retraces();
+  const auto at = std::find(r.begin(), r.end(), cut);
+  ASSERT_NE(at, r.begin());
+  const pc::Frame before = rec_->frame(*(at - 1));
+  int line = 200;
+  while (line > 0 &&
+         std::all_of(frame.pixels.begin() + (line - 1) * 320, frame.pixels.begin() + line * 320,
+                     [](std::uint32_t p) { return p == 0; })) {
+    --line;
+  }
+  EXPECT_GT(line, 54) << "below the band's top";
+  EXPECT_LT(line, 128) << "above the band's bottom";
+  // Above the band the picture as before; in the band one more blur step than the frame before.
+  EXPECT_TRUE(
+      std::equal(frame.pixels.begin(), frame.pixels.begin() + 54 * 320, before.pixels.begin()));
+  EXPECT_FALSE(std::equal(frame.pixels.begin() + 54 * 320, frame.pixels.begin() + line * 320,
+                          before.pixels.begin() + 54 * 320));
+  EXPECT_FALSE(Black(before));
+  EXPECT_TRUE(Black(rec_->frame(*(at + 1))));
+}
+
+TEST_F(WholeShow, ScreenStaysWhiteWhileThePlasmaIsDrawnAndTheSongLoads) {
+  const auto white = [](const pc::Frame& f) {
+    return f.width == 320 && std::all_of(f.pixels.begin(), f.pixels.end(),
+                                         [](std::uint32_t p) { return p == 0xFFFFFF; });
+  };
+  const std::uint64_t from = rec_->first_after(kSongKey, white);
+  const std::uint64_t to =
+      rec_->first_after(TimeOf(from), [&](const pc::Frame& f) { return !white(f); });
+  // Drawing the plasma and loading the module take about 0.3 s on the period machine.
+  EXPECT_GE(to - from, 10u) << "white for " << to - from << " frames";
+  EXPECT_LE(to - from, 40u);
+  // Then the plasma, its border black (from the row the beam had reached when it appeared).
+  EXPECT_EQ(rec_->frame_at(TimeOf(to) + 1.5 * kFrame).at(0, 199), 0u);
 }
 
 TEST_F(WholeShow, MenuStarsMoveOverAnUnchangedPicture) {
@@ -197,7 +245,8 @@ TEST_F(WholeShow, MenuStarsMoveOverAnUnchangedPicture) {
 }
 
 TEST_F(WholeShow, SongPlasmaCyclesOncePerFrameWhileTheMusicPlays) {
-  const double plasma_from = kSongKey + kFade + 0.1;
+  // The screen stays white while the plasma is drawn and the module loads (about 0.3 s).
+  const double plasma_from = kSongKey + kFade + 0.6;
   const pc::Frame first = rec_->frame_at(plasma_from);
   const pc::Frame next = rec_->frame_at(plasma_from + kFrame);
   ASSERT_EQ(first.width, 320);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "flow/stages.h"
 #include "pictures/pcx.h"
@@ -40,10 +42,10 @@ TEST(IntroSequence, TakesItsWaitsAndFramesAndLeavesKeysQueued) {
   const auto run = RunStage(disk, IntroAfterSetup, keys);
   EXPECT_FALSE(run->result.by_host) << run->result.reason;
   const double length = Seconds(run->machine->now());
-  // Each of the seven paced effects may start up to a frame late; the pictures' video memory
-  // time (three pages in and out, a few ms each) comes on top.
+  // Each of the seven paced effects may start up to a frame late; reading and decoding the three
+  // pictures on the period machine (about 0.15 s each) comes on top.
   EXPECT_GE(length, paced);
-  EXPECT_LE(length, paced + 7 * frame + 0.2);
+  EXPECT_LE(length, paced + 7 * frame + 0.6);
   EXPECT_EQ(run->machine->keyboard().buffered(), 2u);
   // Grey and faded out, but the title's pixels as decoded.
   const pc::VgaCard& vga = run->machine->vga();
@@ -51,6 +53,42 @@ TEST(IntroSequence, TakesItsWaitsAndFramesAndLeavesKeysQueued) {
       std::all_of(vga.dac().begin(), vga.dac().end(), [](std::uint8_t c) { return c == 0; }));
   const tools::IndexedPicture title = fixture::TestPicture(3);
   EXPECT_TRUE(std::equal(title.pixels.begin(), title.pixels.end(), vga.graphics().begin()));
+}
+
+TEST(IntroSequence, TheTitleStandsSevenSecondsThenGreyThreeSeconds) {
+  TempDisk disk;
+  WriteIntroPictures(disk);
+  struct Dacs : pc::RetraceObserver {
+    void on_retrace(std::uint64_t retrace, const pc::VgaCard& card) override {
+      frames.emplace_back(retrace, card.dac());
+    }
+    std::vector<std::pair<std::uint64_t, Palette>> frames;
+  } dacs;
+  const auto run = RunStage(disk, IntroAfterSetup, {}, &dacs);
+  ASSERT_FALSE(run->result.by_host) << run->result.reason;
+  const tools::IndexedPicture title = fixture::TestPicture(3);
+  const auto grey = [](const Palette& p) {
+    for (std::size_t i = 0; i < p.size(); i += 3) {
+      if (p[i] != p[i + 1] || p[i] != p[i + 2]) return false;
+    }
+    return std::any_of(p.begin(), p.end(), [](std::uint8_t c) { return c != 0; });
+  };
+  auto at = std::find_if(dacs.frames.begin(), dacs.frames.end(), [&](const auto& f) {
+    return std::equal(f.second.begin(), f.second.end(), title.palette.begin());
+  });
+  ASSERT_NE(at, dacs.frames.end());
+  const std::uint64_t title_shown = at->first;
+  at = std::find_if(at, dacs.frames.end(), [&](const auto& f) { return grey(f.second); });
+  ASSERT_NE(at, dacs.frames.end());
+  const std::uint64_t grey_shown = at->first;
+  const Palette grey_palette = at->second;
+  at = std::find_if(at, dacs.frames.end(), [&](const auto& f) { return f.second != grey_palette; });
+  ASSERT_NE(at, dacs.frames.end());
+  const std::uint64_t fading = at->first;
+  // The grey follows the title's last fade step by the 7000 ms wait and the grey's own wait for
+  // a retrace; the fade-out the grey by the 3000 ms wait and its own first wait for one.
+  EXPECT_NEAR(static_cast<double>(grey_shown - title_shown) * frame, 7.0 + frame, frame);
+  EXPECT_NEAR(static_cast<double>(fading - grey_shown) * frame, 3.0 + frame, frame);
 }
 
 TEST(IntroSequence, WithoutPicturesStaysBlackForAsLong) {
@@ -68,7 +106,7 @@ TEST(IntroSequence, WithoutPicturesStaysBlackForAsLong) {
   EXPECT_FALSE(black.lit);
   const double less = Seconds(with->machine->now()) - Seconds(without->machine->now());
   EXPECT_GE(less, 0.0);
-  EXPECT_LE(less, 7 * frame + 0.2);
+  EXPECT_LE(less, 7 * frame + 0.6);
   EXPECT_GE(Seconds(without->machine->now()), paced);
 }
 

@@ -80,9 +80,17 @@ TEST(Layout, ThePcIncludesNoHost) {
 // The platform folder's own files are the facades and what the whole PC shares; every part of
 // the PC has its folder, and the hosts theirs under hosts/.
 TEST(Layout, PlatformKeepsItsPartsInFolders) {
-  const std::set<std::string> whole_pc = {"pc.h",    "pc.cpp",    "kit.h",
-                                          "kit.cpp", "machine.h", "machine.cpp",
-                                          "clock.h", "clock.cpp", "timed_device.h"};
+  const std::set<std::string> whole_pc = {"pc.h",
+                                          "pc.cpp",
+                                          "kit.h",
+                                          "kit.cpp",
+                                          "machine.h",
+                                          "machine.cpp",
+                                          "clock.h",
+                                          "clock.cpp",
+                                          "timed_device.h",
+                                          "period_machine.h",
+                                          "period_machine.cpp"};
   for (const auto& entry : std::filesystem::directory_iterator(source_dir / "platform")) {
     if (entry.is_regular_file()) {
       EXPECT_TRUE(whole_pc.contains(entry.path().filename().string())) << entry.path();

@@ -84,6 +84,45 @@ TEST_F(ShowPictureTest, EndsWithThePictureAndItsPaletteNeverShownWrong) {
   }
 }
 
+// The frames as scanned out, beam and all.
+class ScannedFrames : public pc::RetraceObserver {
+ public:
+  void on_scanout(const pc::Scanout& scanout) override {
+    frames.push_back(pc::RgbFrame(scanout.paletted()));
+  }
+  std::vector<pc::Frame> frames;
+};
+
+TEST_F(ShowPictureTest, ColourZeroFlashesBeforeTheFadeIn) {
+  Bytes palette = FilePalette(3);
+  palette[0] = 252, palette[1] = 0, palette[2] = 0;  // colour 0 red
+  directory_.Write("red.dat", PcxBytes(Bytes(pixels_.begin(), pixels_.end()), palette));
+  ScannedFrames scanned;
+  machine_.add_observer(&scanned);
+  ShowPicture("red.dat");
+  machine_.remove_observer(&scanned);
+
+  // Loading the palette through the BIOS, reading it back and blanking it again take the beam
+  // over a few rows of a frame: those rows show colour 0, the rest of the screen black.
+  const auto red_row = [](const pc::Frame& f, int y) {
+    return std::all_of(f.pixels.begin() + y * 320, f.pixels.begin() + (y + 1) * 320,
+                       [](std::uint32_t p) { return p == 0xFF0000; });
+  };
+  int flashes = 0;
+  for (const pc::Frame& frame : scanned.frames) {
+    int red = 0;
+    for (int y = 0; y < 200; ++y) red += red_row(frame, y) ? 1 : 0;
+    if (red == 0) continue;
+    ++flashes;
+    EXPECT_TRUE(std::all_of(frame.pixels.begin(), frame.pixels.end(),
+                            [](std::uint32_t p) { return p == 0xFF0000 || p == 0; }));
+  }
+  EXPECT_GE(flashes, 1);
+  EXPECT_LE(flashes, 2) << "the flash is over within a frame";
+  // The picture fades in after it.
+  EXPECT_TRUE(std::equal(pixels_.begin(), pixels_.end(), Graphics().begin()));
+}
+
 TEST_F(ShowPictureTest, TwoCallsEndAsOneDoes) {
   ShowPicture("pic.dat");
   const State once = Now();

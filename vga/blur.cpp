@@ -21,6 +21,7 @@ void SmearBand(std::uint8_t* w) {
     if (v != 0) --v;
     w[o] = static_cast<std::uint8_t>(v);
   }
+  pc::Spend(pc::Work::blur_pixel, band_last - band_first + 1);
 }
 
 }  // namespace

@@ -25,6 +25,7 @@ void DrawPlasma() {
     for (int y = 12; y <= 187; ++y) {
       PutPixel(static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y), PlasmaColour(x, y),
                page);
+      pc::Spend(pc::Work::plasma_pixel);
     }
   }
 }

@@ -22,7 +22,7 @@ void PutPixel(std::uint16_t x, std::uint16_t y, std::uint8_t colour, ScreenPage&
   // 64 KB segment, which backs every page, so it is indexed through the segment's pointer.
   const auto offset = static_cast<std::uint16_t>((y << 8) + (y << 6) + x);
   std::uint8_t* segment = page;
-  segment[offset] = colour;
+  pc::Poke(segment + offset, colour);
 }
 
 void ClearPage(ScreenPage& page) {

@@ -79,7 +79,7 @@ void Scanout::reset(int width, int height, VideoMode mode) {
   valid_ = false;
 }
 
-bool Scanout::update(const VgaCard& card, std::uint64_t retrace) {
+bool Scanout::update(const VgaCard& card, std::uint64_t retrace, const BeamFrame* beam) {
   if (!valid_ || card.mode() != mode_) {
     if (card.mode() == VideoMode::graphics_320x200) {
       reset(graphics_width, graphics_height, card.mode());
@@ -89,8 +89,8 @@ bool Scanout::update(const VgaCard& card, std::uint64_t retrace) {
   }
   const bool first = !valid_;
   paletted_.changed = {};
-  const bool changed =
-      mode_ == VideoMode::graphics_320x200 ? update_graphics(card) : update_text(card, retrace);
+  const bool changed = mode_ == VideoMode::graphics_320x200 ? update_graphics(card, beam)
+                                                            : update_text(card, retrace);
   valid_ = true;
   paletted_.retrace = retrace;
   if (first) paletted_.changed = {0, 0, paletted_.width, paletted_.height};
@@ -139,8 +139,8 @@ bool Scanout::set_palette(const std::array<std::uint32_t, 256>& palette) {
   return true;
 }
 
-bool Scanout::update_graphics(const VgaCard& card) {
-  const std::uint8_t* memory = card.graphics().data();
+bool Scanout::update_graphics(const VgaCard& card, const BeamFrame* beam) {
+  const std::uint8_t* memory = beam != nullptr ? beam->pixels.data() : card.graphics().data();
   std::uint8_t* pixels = paletted_.pixels.data();
   int top = graphics_height, bottom = 0;
   if (std::memcmp(memory, pixels, paletted_.pixels.size()) != 0) {
@@ -157,7 +157,11 @@ bool Scanout::update_graphics(const VgaCard& card) {
     ++paletted_.pixels_serial;
   }
   std::array<std::uint32_t, 256> colours{};
-  for (int i = 0; i < 256; ++i) colours[i] = DacColour(card.dac(), i);
+  if (beam != nullptr) {
+    colours = beam->colours;
+  } else {
+    for (int i = 0; i < 256; ++i) colours[i] = DacColour(card.dac(), i);
+  }
   const bool recoloured = set_palette(colours);
   return top < bottom || recoloured;
 }

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "platform/vga/vga_beam.h"
 #include "platform/vga/vga_card.h"
 
 namespace pc {
@@ -32,16 +33,17 @@ Frame RgbFrame(const PalettedFrame& frame);
 
 class Scanout {
  public:
-  // Brings the frame to what the card shows at retrace number `retrace`. Returns true, and gives
+  // Brings the frame to what the card shows at retrace number `retrace`, or in mode 13h to what
+  // the beam drew (`beam`, when the picture changed while it was drawn). Returns true, and gives
   // the frame a new serial, when the picture differs from the frame before.
-  bool update(const VgaCard& card, std::uint64_t retrace);
+  bool update(const VgaCard& card, std::uint64_t retrace, const BeamFrame* beam = nullptr);
   const PalettedFrame& paletted() const { return paletted_; }
   // The frame in 0xRRGGBB pixels, brought up to date by this call: a reference kept from an
   // earlier call is to the same object, whose pixels are those of that call.
   const Frame& frame() const;
 
  private:
-  bool update_graphics(const VgaCard& card);
+  bool update_graphics(const VgaCard& card, const BeamFrame* beam);
   bool update_text(const VgaCard& card, std::uint64_t retrace);
   bool draw_cell(int cell, std::uint32_t key, const VgaCard& card);
   // The colours the numbers show; true when any that a pixel uses changed.

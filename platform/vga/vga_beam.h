@@ -1,0 +1,77 @@
+// The beam over mode 13h: the monitor draws a frame line by line, so a store into video memory or
+// a DAC write made while the picture is being drawn shows from the row the beam has reached, and
+// the rows above it keep what they showed.
+//
+// A frame's 449 lines start with the vertical blank (sync and blanking, 49 lines from the start
+// of the retrace) and then draw the 400 visible lines, the 200 rows twice each, up to the next
+// retrace, which scans the frame out. A change made in the blank therefore shows in the whole
+// next frame.
+//
+// Nothing is drawn line by line: before each change the rows that the beam passed since the last
+// one are taken together, as one band with the memory and DAC they showed. A frame with no change
+// in its visible part is the card's state at the retrace; any other costs at most one copy of the
+// page. Text mode is taken whole at the retrace.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/vga/vga_card.h"
+
+namespace pc {
+
+// A frame made in bands: its colour numbers and the colours they show.
+struct BeamFrame {
+  std::array<std::uint8_t, 64000> pixels{};
+  std::array<std::uint32_t, 256> colours{};
+};
+
+class Beam {
+ public:
+  static constexpr int blank_lines = 49;
+  static constexpr int rows = 200;
+  static constexpr int row_bytes = 320;
+
+  // When the drawing of row r (0 to 199) begins in the frame after retrace k.
+  static MachineTime row_start(std::uint64_t k, int r);
+  // The rows of mode 13h whose drawing began before t, in the frame being drawn (0 to 200).
+  static int rows_passed(MachineTime t);
+
+  // Before the program changes video memory or, when `dac`, the DAC, at time t (never earlier
+  // than the last change).
+  void before_change(const VgaCard& card, MachineTime t, bool dac);
+  // Before a block of `count` bytes is written into video memory from offset `offset`, starting
+  // at t and taking `picoseconds` in all, within this frame: from `source`, or `fill` bytes when
+  // it is null. The rows the beam passes meanwhile show as much of the block as was written when
+  // their drawing began, as when a copy and the beam race down the screen.
+  void before_block(const VgaCard& card, MachineTime t, std::size_t offset,
+                    const std::uint8_t* source, std::uint8_t fill, std::size_t count,
+                    std::uint64_t picoseconds);
+  // At the retrace that ends the frame: the frame as the beam drew it, or nullptr when nothing
+  // changed in its visible part (the card's state is the frame).
+  const BeamFrame* finish(const VgaCard& card);
+
+ private:
+  struct Band {
+    int first_row = 0;
+    std::array<std::uint8_t, 768> dac{};
+  };
+  void take_passed_rows(const VgaCard& card, MachineTime t);
+  void take_rows(const VgaCard& card, int to);
+  void start_band(const VgaCard& card);
+  void compose();
+
+  // Changes from quiet_from_ until quiet_until_ find no new row passed: nothing to take.
+  MachineTime quiet_from_{};
+  MachineTime quiet_until_{};
+  std::uint64_t period_ = 0;  // the retrace that started the frame being drawn
+  bool active_ = false;       // a change fell in this frame's visible part
+  bool dac_changed_ = false;  // since the last band began
+  int rows_done_ = 0;         // the rows of frame_ taken so far, as they were shown
+  std::vector<Band> bands_;
+  BeamFrame frame_;
+};
+
+}  // namespace pc
