@@ -9,6 +9,7 @@
 #include "pictures/pcx.h"
 #include "platform/pc.h"
 #include "sound/sound_engine.h"
+#include "tests/disk_fixture.h"
 #include "tests/stage_run.h"
 #include "vga/screen.h"
 
@@ -122,6 +123,37 @@ class StarWatch : public pc::RetraceObserver {
   long stray_ = 0;
   long stars_ = 0;
 };
+
+TEST(SongMenu, TheFrameInWhichAKeyIsReadIsStillDrawn) {
+  // A key typed before the menu is up is read in the loop's first pass, which still draws its
+  // frame: the stars are on the screen while it fades to white.
+  TempDisk disk;
+  disk.write_everything();
+  const tools::IndexedPicture menu = fixture::TestPicture(4);  // main.dat
+  struct StarsSeen : pc::RetraceObserver {
+    explicit StarsSeen(const tools::IndexedPicture& p) : picture(p) {}
+    void on_retrace(std::uint64_t, const pc::VgaCard& card) override {
+      // From the menu's picture fully faded in until the screen is white for the song.
+      shown |= std::equal(card.dac().begin(), card.dac().end(), picture.palette.begin());
+      done |=
+          std::all_of(card.dac().begin(), card.dac().end(), [](std::uint8_t c) { return c == 63; });
+      if (!shown || done) return;
+      for (std::size_t i = 0; i < 64000; ++i) stars |= card.graphics()[i] != picture.pixels[i];
+    }
+    const tools::IndexedPicture& picture;
+    bool shown = false;
+    bool done = false;
+    bool stars = false;
+  } seen(menu);
+  KeyScript keys;
+  keys.press(0.1, scan::digit_1, '1').press(4.0, scan::esc, 0x1B).press(6.0, scan::q, 'q');
+  const auto run = RunStage(disk, MenuAfterIntro, keys, &seen);
+  EXPECT_EQ(run->result.exit_code, 0) << run->result.reason;
+  EXPECT_EQ(SongsPlayed(*run->machine), std::vector<std::string>{"edge.gdm"});
+  EXPECT_TRUE(seen.shown);
+  EXPECT_TRUE(seen.done);
+  EXPECT_TRUE(seen.stars);
+}
 
 TEST(SongMenu, StarsMoveOnlyInTheirBand) {
   TempDisk disk;

@@ -7,6 +7,7 @@
 #include "data/player_palette.h"
 #include "flow/stages.h"
 #include "sound/sound_engine.h"
+#include "tests/disk_fixture.h"
 #include "tests/stage_run.h"
 #include "vga/screen.h"
 
@@ -83,6 +84,105 @@ TEST(PlaySong, AMissingModuleEndsTheProgramWithItsDosError) {
   EXPECT_FALSE(run->result.by_host);
   EXPECT_EQ(run->result.exit_code, 2);
   EXPECT_EQ(run->out.str(), "Runtime error 2 at PlaySong.\n");
+}
+
+// What the sound kit plays at each retrace of a song.
+class PlayModeLog : public pc::RetraceObserver {
+ public:
+  explicit PlayModeLog(pc::Machine*& machine) : machine_(machine) {}
+  void on_retrace(std::uint64_t, const pc::VgaCard&) override {
+    if (machine_ != nullptr && machine_->sound().playing()) {
+      (machine_->sound().plays_once() ? once : looping) += 1;
+    }
+  }
+  int once = 0;
+  int looping = 0;
+
+ private:
+  pc::Machine*& machine_;
+};
+
+pc::Machine* playing_machine = nullptr;
+
+void SongThreeThenAnother() {
+  fixture::AsAfterTheIntro();
+  playing_machine = &pc::CurrentMachine();
+  SongThreeFlag = 1;
+  PlaySong("edge.gdm");
+  const int after_three = EngineControl(0);  // 0 changes nothing and tells the next song's mode
+  PlaySong("edge.gdm");
+  playing_machine = nullptr;
+  if (after_three != pc::play_looping) pc::Halt(1);
+}
+
+TEST(PlaySong, TheSongOnKeyThreePlaysOnceAndEverySongEndsLoopingAgain) {
+  TempDisk disk;
+  disk.write_everything();
+  PlayModeLog log(playing_machine);
+  KeyScript keys;
+  keys.press(3.0, scan::esc, 0x1B).press(7.0, scan::esc, 0x1B);
+  const auto run = RunStage(disk, SongThreeThenAnother, keys, &log);
+  EXPECT_EQ(run->result.exit_code, 0) << "EngineControl 6 ends every song";
+  // The first song plays once (EngineControl 5), the second loops, about 1.5 s each.
+  EXPECT_GT(log.once, 70);
+  EXPECT_GT(log.looping, 70);
+  EXPECT_LT(log.once, 200);
+  EXPECT_EQ(SongThreeFlag, 0);
+}
+
+// A module whose notes sound on channel `channel` alone, its panning map as given.
+std::vector<std::uint8_t> MappedModule(int channel, const std::array<std::uint8_t, 32>& map) {
+  namespace gdm = tools::gdm;
+  gdm::Module module = fixture::TestSong();
+  module.channel_pans.assign(32, 8);
+  for (gdm::Pattern& pattern : module.patterns) {
+    for (auto& row : pattern.rows) {
+      for (gdm::Cell& cell : row) cell.channel = static_cast<std::uint8_t>(channel);
+    }
+  }
+  std::vector<std::uint8_t> bytes = gdm::WriteGdm(module);
+  std::copy(map.begin(), map.end(), bytes.begin() + 81);
+  return bytes;
+}
+
+void PlayMapped() {
+  fixture::AsAfterTheIntro();
+  PlaySong("mapped.gdm");
+}
+
+TEST(PlaySong, OpensAsManyChannelsAsThePanningMapUses) {
+  std::array<std::uint8_t, 32> none{}, all{}, gap{}, three{};
+  none.fill(8);
+  all.fill(255);
+  gap.fill(255);
+  gap[0] = gap[2] = 8;  // two channels used, with a hole between them
+  three = gap;
+  three[1] = 8;
+  struct Case {
+    const char* name;
+    int channel;
+    const std::array<std::uint8_t, 32>& map;
+    bool heard;
+  } cases[] = {
+      {"no 255: 32 channels, the last one heard", 31, none, true},
+      {"all 255: no channel", 0, all, false},
+      {"a gap: two channels open, the third muted", 2, gap, false},
+      {"no gap: three channels, the third heard", 2, three, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDisk disk;
+    disk.write_drivers();
+    disk.write("mapped.gdm", MappedModule(c.channel, c.map));
+    const auto run = RunStage(disk, PlayMapped, KeyScript().press(3.0, scan::esc, 0x1B));
+    EXPECT_EQ(run->result.exit_code, 0) << run->result.reason;
+    const pc::CaptureOutput& capture = *run->machine->sound().capture();
+    bool sound = false;
+    for (std::size_t f = 0; f < capture.frame_count() && !sound; ++f) {
+      sound = capture.sample(f, 0) != 0 || capture.sample(f, 1) != 0;
+    }
+    EXPECT_EQ(sound, c.heard);
+  }
 }
 
 void TenSongs() {
