@@ -53,12 +53,22 @@ void Rotation() {
   }
 }
 
+// The menu's loop: sixty stars in their band, the frame page copied to the screen and wiped
+// from the background page, as fast as the copies go.
 void Starfield() {
   SetUp();
-  std::uint8_t* page = pc::GetMem(64000);
-  for (int frame = 0;; ++frame) {
-    for (int star = 0; star < 150; ++star) page[(star * 977 + frame * 3) % 64000] ^= 0x5A;
-    pc::Move(page, pc::VideoSegment(), 64000);
+  std::uint8_t* background = pc::GetMem(64000);
+  std::uint8_t* frame = pc::GetMem(64000);
+  pc::Move(pc::VideoSegment(), background, 64000);
+  pc::Move(background, frame, 64000);
+  for (int pass = 0;; ++pass) {
+    for (int star = 0; star < 60; ++star) {
+      const int x = 18 + (star * 37 + pass * (1 + star % 3)) % 284;
+      const int y = 7 + star * 13 % 49;
+      frame[y * 320 + x] = static_cast<std::uint8_t>(253 + star % 3);
+    }
+    pc::Move(frame, pc::VideoSegment(), 64000);
+    pc::Move(background, frame, 64000);
   }
 }
 

@@ -136,10 +136,23 @@ void Machine::settle() {
   advance_to(now() + MachineTime(ns));
 }
 
-void Machine::before_picture_change(bool dac) {
+void Machine::before_dac_write() {
   if (observers_.empty()) return;
   settle();
-  beam_.before_change(vga_, now(), dac);
+  beam_.before_dac_write(vga_, now());
+}
+
+void Machine::before_video_store(const std::uint8_t* address, std::uint8_t value) {
+  if (observers_.empty()) return;
+  settle();
+  beam_.before_store(vga_, now(), static_cast<std::size_t>(address - vga_.graphics().data()),
+                     value);
+}
+
+void Machine::before_mode_set() {
+  if (observers_.empty()) return;
+  settle();
+  beam_.before_mode_set(vga_, now());
 }
 
 void Machine::before_video_block(const std::uint8_t* destination, const std::uint8_t* source,

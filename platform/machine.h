@@ -106,8 +106,11 @@ class Machine {
   void charge(Work kind, std::uint64_t count) { charge(config_.period.cost(kind, count)); }
   // Lets the owed time pass.
   void settle();
-  // Before the program changes video memory or the DAC: the beam keeps what it drew.
-  void before_picture_change(bool dac = false);
+  // Before the program changes the picture (a DAC write, a byte stored into video memory, a
+  // mode set): the beam keeps what it drew.
+  void before_dac_write();
+  void before_video_store(const std::uint8_t* address, std::uint8_t value);
+  void before_mode_set();
   // Before `count` bytes are written into video memory at `destination` (from `source`, or
   // `fill` bytes when it is null), taking `picoseconds`, all within the current frame.
   void before_video_block(const std::uint8_t* destination, const std::uint8_t* source,

@@ -51,7 +51,7 @@ void PortOut(std::uint16_t port, std::uint8_t value) {
       vga.write_dac_write_index(value);
       break;
     case 0x3C9:
-      machine.before_picture_change(true);
+      machine.before_dac_write();
       vga.write_dac_data(value);
       break;
     default:
@@ -136,7 +136,7 @@ void Poke(std::uint8_t* address, std::uint8_t value) {
     *address = value;
     return;
   }
-  machine.before_picture_change();
+  machine.before_video_store(address, value);
   *address = value;
   machine.charge(Work::video_store, 1);
 }
@@ -159,8 +159,8 @@ void VideoInterrupt(Registers& r) {
   Machine& machine = Active();
   const auto ah = static_cast<std::uint8_t>(r.ax >> 8);
   // A mode set and a DAC block change the picture: the beam keeps what it drew.
-  const bool picture = ah == 0x00 || r.ax == 0x1012;
-  if (picture) machine.before_picture_change(true);
+  if (ah == 0x00) machine.before_mode_set();
+  if (r.ax == 0x1012) machine.before_dac_write();
   machine.video_bios().interrupt(r);
   // The BIOS's own loop for a DAC block: the index, then three data writes a register.
   if (r.ax == 0x1012) machine.charge(Work::dac_access, 1 + std::uint64_t{r.cx} * 3);

@@ -22,10 +22,13 @@
 
 namespace pc {
 
-// A frame made in bands: its colour numbers and the colours they show.
+// A frame made in bands: its colour numbers, row by row, and the colours they show. A row the
+// program has not changed since the beam drew it is the card's memory itself; only a row changed
+// after it was drawn keeps a copy of what was shown.
 struct BeamFrame {
-  std::array<std::uint8_t, 64000> pixels{};
+  std::array<const std::uint8_t*, 200> rows{};
   std::array<std::uint32_t, 256> colours{};
+  std::array<std::uint8_t, 64000> copies{};  // the rows kept as shown
 };
 
 class Beam {
@@ -39,9 +42,11 @@ class Beam {
   // The rows of mode 13h whose drawing began before t, in the frame being drawn (0 to 200).
   static int rows_passed(MachineTime t);
 
-  // Before the program changes video memory or, when `dac`, the DAC, at time t (never earlier
-  // than the last change).
-  void before_change(const VgaCard& card, MachineTime t, bool dac);
+  // Before the program changes the picture at time t (never earlier than the last change): a
+  // DAC write, a byte stored at `offset` of video memory, or a mode set (memory and DAC).
+  void before_dac_write(const VgaCard& card, MachineTime t);
+  void before_store(const VgaCard& card, MachineTime t, std::size_t offset, std::uint8_t value);
+  void before_mode_set(const VgaCard& card, MachineTime t);
   // Before a block of `count` bytes is written into video memory from offset `offset`, starting
   // at t and taking `picoseconds` in all, within this frame: from `source`, or `fill` bytes when
   // it is null. The rows the beam passes meanwhile show as much of the block as was written when
@@ -61,7 +66,13 @@ class Beam {
   void take_passed_rows(const VgaCard& card, MachineTime t);
   void take_rows(const VgaCard& card, int to);
   void start_band(const VgaCard& card);
-  void compose();
+  // Row r as the beam drew it, before the memory under it changes.
+  void keep(const VgaCard& card, int r);
+  // Keeps the drawn rows of [offset, offset + count) that `changes(row, from, to)` says will
+  // change (offsets within the segment).
+  template <typename Changes>
+  void keep_changed(const VgaCard& card, std::size_t offset, std::size_t count, Changes changes);
+  void compose(const VgaCard& card);
 
   // Changes from quiet_from_ until quiet_until_ find no new row passed: nothing to take.
   MachineTime quiet_from_{};
@@ -69,7 +80,8 @@ class Beam {
   std::uint64_t period_ = 0;  // the retrace that started the frame being drawn
   bool active_ = false;       // a change fell in this frame's visible part
   bool dac_changed_ = false;  // since the last band began
-  int rows_done_ = 0;         // the rows of frame_ taken so far, as they were shown
+  int rows_done_ = 0;         // the rows of frame_ taken so far
+  std::array<bool, rows> kept_{};
   std::vector<Band> bands_;
   BeamFrame frame_;
 };

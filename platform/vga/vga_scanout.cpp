@@ -140,14 +140,17 @@ bool Scanout::set_palette(const std::array<std::uint32_t, 256>& palette) {
 }
 
 bool Scanout::update_graphics(const VgaCard& card, const BeamFrame* beam) {
-  const std::uint8_t* memory = beam != nullptr ? beam->pixels.data() : card.graphics().data();
+  const std::uint8_t* memory = card.graphics().data();
   std::uint8_t* pixels = paletted_.pixels.data();
   int top = graphics_height, bottom = 0;
-  if (std::memcmp(memory, pixels, paletted_.pixels.size()) != 0) {
+  if (beam != nullptr || std::memcmp(memory, pixels, paletted_.pixels.size()) != 0) {
     for (int y = 0; y < graphics_height; ++y) {
       const std::size_t row = static_cast<std::size_t>(y) * graphics_width;
-      if (std::memcmp(memory + row, pixels + row, graphics_width) == 0) continue;
-      for (std::size_t i = row; i < row + graphics_width; ++i) put(pixels[i], memory[i]);
+      // What the beam drew, row by row, where the picture changed while it was drawn.
+      const std::uint8_t* shown =
+          beam != nullptr ? beam->rows[static_cast<std::size_t>(y)] : memory + row;
+      if (std::memcmp(shown, pixels + row, graphics_width) == 0) continue;
+      for (std::size_t i = 0; i < graphics_width; ++i) put(pixels[row + i], shown[i]);
       top = std::min(top, y);
       bottom = y + 1;
     }
