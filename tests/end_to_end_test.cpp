@@ -208,9 +208,10 @@ TEST_F(WholeShow, ScreenStaysWhiteWhileThePlasmaIsDrawnAndTheSongLoads) {
   const std::uint64_t from = rec_->first_after(kSongKey, white);
   const std::uint64_t to =
       rec_->first_after(TimeOf(from), [&](const pc::Frame& f) { return !white(f); });
-  // Drawing the plasma and loading the module take about 0.3 s on the period machine.
-  EXPECT_GE(to - from, 10u) << "white for " << to - from << " frames";
-  EXPECT_LE(to - from, 40u);
+  // Drawing the plasma (0.23 s) and loading the module (edge.gdm, about 0.36 s) on the period
+  // machine.
+  EXPECT_GE(to - from, 30u) << "white for " << to - from << " frames";
+  EXPECT_LE(to - from, 50u);
   // Then the plasma, its border black (from the row the beam had reached when it appeared).
   EXPECT_EQ(rec_->frame_at(TimeOf(to) + 1.5 * kFrame).at(0, 199), 0u);
 }
@@ -245,8 +246,8 @@ TEST_F(WholeShow, MenuStarsMoveOverAnUnchangedPicture) {
 }
 
 TEST_F(WholeShow, SongPlasmaCyclesOncePerFrameWhileTheMusicPlays) {
-  // The screen stays white while the plasma is drawn and the module loads (about 0.3 s).
-  const double plasma_from = kSongKey + kFade + 0.6;
+  // The screen stays white while the plasma is drawn and the module loads (about 0.6 s).
+  const double plasma_from = kSongKey + kFade + 0.9;
   const pc::Frame first = rec_->frame_at(plasma_from);
   const pc::Frame next = rec_->frame_at(plasma_from + kFrame);
   ASSERT_EQ(first.width, 320);
