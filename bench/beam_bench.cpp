@@ -5,6 +5,7 @@
 // share, so the difference is what scanning out costs.
 #include <chrono>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "platform/machine.h"
@@ -16,8 +17,14 @@ constexpr double seconds = 10.0;
 
 class Taker final : public pc::RetraceObserver {
  public:
-  void on_scanout(const pc::Scanout& scanout) override { last = scanout.paletted().serial; }
+  void on_scanout(const pc::Scanout& scanout) override {
+    last = scanout.paletted().serial;
+    rows += static_cast<std::uint64_t>(scanout.paletted().changed.height);
+    ++frames;
+  }
   std::uint64_t last = 0;
+  std::uint64_t rows = 0;  // of the changed boxes
+  std::uint64_t frames = 0;
 };
 
 void WaitRetrace() {
@@ -81,12 +88,18 @@ double MicrosecondsPerRetrace(void (*entry)(), bool observed) {
   const auto start = std::chrono::steady_clock::now();
   pc::RunProgram(machine, entry);
   const std::chrono::duration<double, std::micro> took = std::chrono::steady_clock::now() - start;
+  if (observed && taker.frames > 0) {
+    std::printf("  (%.1f rows changed a frame)\n",
+                static_cast<double>(taker.rows) / static_cast<double>(taker.frames));
+  }
   return took.count() / (seconds * 70.086);
 }
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  // A case's name as the argument runs that case alone (for a profiler).
+  const std::string only = argc > 1 ? argv[1] : "";
   struct Case {
     const char* name;
     void (*entry)();
@@ -94,6 +107,7 @@ int main() {
   const std::vector<Case> cases = {
       {"13h still screen", Still}, {"palette rotation", Rotation}, {"starfield copies", Starfield}};
   for (const Case& c : cases) {
+    if (!only.empty() && std::string(c.name).find(only) == std::string::npos) continue;
     // Best of three, each with and without the observer, interleaved.
     double with = 1e30, without = 1e30;
     for (int round = 0; round < 3; ++round) {

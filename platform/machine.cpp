@@ -56,6 +56,7 @@ void Machine::on_retrace(std::uint64_t retrace) {
 }
 
 void Machine::advance_to(MachineTime t) {
+  beam_quiet_ = false;
   settle();
   t = std::max(t, now());
   check_stop();
@@ -136,14 +137,15 @@ void Machine::settle() {
   advance_to(now() + MachineTime(ns));
 }
 
-void Machine::before_dac_write() {
-  if (observers_.empty()) return;
+void Machine::beam_before_dac_write() {
   settle();
   beam_.before_dac_write(vga_, now());
+  beam_quiet_ = clock_.mode() == ClockMode::virtual_time && beam_.quiet_at(now());
 }
 
 void Machine::before_video_store(const std::uint8_t* address, std::uint8_t value) {
   if (observers_.empty()) return;
+  beam_quiet_ = false;
   settle();
   beam_.before_store(vga_, now(), static_cast<std::size_t>(address - vga_.graphics().data()),
                      value);
@@ -151,6 +153,7 @@ void Machine::before_video_store(const std::uint8_t* address, std::uint8_t value
 
 void Machine::before_mode_set() {
   if (observers_.empty()) return;
+  beam_quiet_ = false;
   settle();
   beam_.before_mode_set(vga_, now());
 }
@@ -158,6 +161,7 @@ void Machine::before_mode_set() {
 void Machine::before_video_block(const std::uint8_t* destination, const std::uint8_t* source,
                                  std::uint8_t fill, std::size_t count, std::uint64_t picoseconds) {
   if (observers_.empty()) return;
+  beam_quiet_ = false;
   settle();
   const auto offset = static_cast<std::size_t>(destination - vga_.graphics().data());
   beam_.before_block(vga_, now(), offset, source, fill, count, picoseconds);

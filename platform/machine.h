@@ -108,7 +108,12 @@ class Machine {
   void settle();
   // Before the program changes the picture (a DAC write, a byte stored into video memory, a
   // mode set): the beam keeps what it drew.
-  void before_dac_write();
+  void before_dac_write() {
+    if (observers_.empty()) return;
+    // A fade's or rotation's 768 writes: after the first, the beam has passed no new row.
+    if (beam_quiet_ && owed_ps_ < 1000) return beam_.note_dac_write();
+    beam_before_dac_write();
+  }
   void before_video_store(const std::uint8_t* address, std::uint8_t value);
   void before_mode_set();
   // Before `count` bytes are written into video memory at `destination` (from `source`, or
@@ -159,6 +164,7 @@ class Machine {
   void request_stop(int code, std::string reason);
 
  private:
+  void beam_before_dac_write();
   void take_inbox();
   void check_stop();
   void on_retrace(std::uint64_t retrace);
@@ -187,6 +193,8 @@ class Machine {
   std::uint64_t owed_ps_ = 0;  // the program's work not yet passed, in picoseconds
   std::optional<std::uint16_t> sequential_handle_;  // the file the disk's head is on
   Beam beam_;
+  // Virtual time has not moved since the beam last found no new row passed.
+  bool beam_quiet_ = false;
   RunTimeState run_time_;
 
   std::mutex inbox_mutex_;

@@ -45,6 +45,9 @@ class Beam {
   // Before the program changes the picture at time t (never earlier than the last change): a
   // DAC write, a byte stored at `offset` of video memory, or a mode set (memory and DAC).
   void before_dac_write(const VgaCard& card, MachineTime t);
+  // A change at t finds no new row passed since the last one: a DAC write needs only noting.
+  bool quiet_at(MachineTime t) const { return t >= quiet_from_ && t < quiet_until_; }
+  void note_dac_write() { dac_changed_ = true; }
   void before_store(const VgaCard& card, MachineTime t, std::size_t offset, std::uint8_t value);
   void before_mode_set(const VgaCard& card, MachineTime t);
   // Before a block of `count` bytes is written into video memory from offset `offset`, starting

@@ -150,7 +150,14 @@ bool Scanout::update_graphics(const VgaCard& card, const BeamFrame* beam) {
       const std::uint8_t* shown =
           beam != nullptr ? beam->rows[static_cast<std::size_t>(y)] : memory + row;
       if (std::memcmp(shown, pixels + row, graphics_width) == 0) continue;
-      for (std::size_t i = 0; i < graphics_width; ++i) put(pixels[row + i], shown[i]);
+      // Eight pixels at a time: a moving sprite or a star changes a few bytes of a row.
+      for (std::size_t i = 0; i < graphics_width; i += 8) {
+        std::uint64_t now = 0, before = 0;
+        std::memcpy(&now, shown + i, 8);
+        std::memcpy(&before, pixels + row + i, 8);
+        if (now == before) continue;
+        for (std::size_t j = i; j < i + 8; ++j) put(pixels[row + j], shown[j]);
+      }
       top = std::min(top, y);
       bottom = y + 1;
     }
