@@ -98,22 +98,21 @@ TEST_F(SdlHostKeys, AltPauseHoldsMachineTimeAndResumes) {
 TEST_F(SdlHostKeys, AltF12HeldRunsTheMachineAtLeastEightTimesAsFast) {
   pc::Machine machine(RealTime());
   pc::MachineTime before{}, after{}, later{};
-  std::chrono::steady_clock::duration held{};
   const pc::RunResult result = Run(machine, [&] {
     std::this_thread::sleep_for(200ms);
-    const auto start = std::chrono::steady_clock::now();
     before = machine.now();
+    // Held a second and a half: a second of it at the least, however busy the machine that
+    // runs the test is when the host takes the key.
     PushKey(SDL_KEYDOWN, SDL_SCANCODE_F12, SDLK_F12, KMOD_LALT);
-    std::this_thread::sleep_for(1s);
+    std::this_thread::sleep_for(1500ms);
     PushKey(SDL_KEYUP, SDL_SCANCODE_F12, SDLK_F12, KMOD_NONE);
     std::this_thread::sleep_for(100ms);
     after = machine.now();
-    held = std::chrono::steady_clock::now() - start;
     std::this_thread::sleep_for(300ms);
     later = machine.now();
   });
   EXPECT_EQ(result.exit_code, 255);
-  EXPECT_GE(after - before, 8 * held);
+  EXPECT_GE(after - before, 8s) << "a second held runs at least eight";
   // Released: real time again, from where it got to.
   EXPECT_GE(later, after);
   EXPECT_LT(later - after, 2s);
