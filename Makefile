@@ -15,12 +15,15 @@ TEST_PACKAGES := $(PACKAGE_PACKAGES) clang libclang-rt-14-dev openmpt123 libxmp-
   libebur128-dev libgtest-dev libgmock-dev libbenchmark-dev libx11-dev libsamplerate0 \
   imagemagick xvfb xdotool x11-utils lintian desktop-file-utils appstream ffmpeg
 
+# The page (make web) and its browser test.
+WEB_PACKAGES := emscripten nodejs chromium chromium-driver python3-selenium
+
 # What plays and what is installed; the tests and benchmarks are built only by `make test`.
 PLAY_TARGETS := tessaloop disk
 INSTALL_TARGETS := $(PLAY_TARGETS) installed_files
 
 .PHONY: deps run-deps package-deps configure-play configure build run test install uninstall \
-  package check-package asan clean
+  package check-package asan web-deps web serve web-test clean
 
 # $(call apt,PACKAGES): installs those not installed yet.
 apt = @dpkg -s $(1) >/dev/null 2>&1 || { $(SUDO) apt-get update -qq && \
@@ -75,6 +78,24 @@ check-package: deps
 
 asan:
 	$(MAKE) test PRESET=asan
+
+web-deps: run-deps
+	$(call apt,$(WEB_PACKAGES))
+
+# The page in build/web: the demo disk comes from the native build, which writes it.
+web: web-deps configure-play
+	cmake --build --preset $(PRESET) --target disk
+	cmake --preset web
+	cmake --build --preset web
+
+serve: web
+	python3 tools/serve_web.py build/web
+
+# The page in headless Chromium beside the native recorder (Debian's selenium, hence its python).
+web-test: web
+	cmake --build --preset $(PRESET) --target tessaloop
+	/usr/bin/python3 tests/web/browser_test.py --site build/web --native $(BUILD)/tessaloop \
+	  --disk $(BUILD)/disk --artefacts build/web-build/browser-test
 
 clean:
 	rm -rf build

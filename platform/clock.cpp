@@ -4,7 +4,8 @@
 
 namespace pc {
 
-Clock::Clock(ClockMode mode) : mode_(mode), origin_wall_(std::chrono::steady_clock::now()) {}
+Clock::Clock(ClockMode mode, RealTimeWaiter waiter)
+    : mode_(mode), waiter_(std::move(waiter)), origin_wall_(std::chrono::steady_clock::now()) {}
 
 MachineTime Clock::paced_now() const {
   if (pace_ != Pace::real_time) return origin_machine_;
@@ -33,12 +34,33 @@ void Clock::sleep_until(MachineTime t) {
     lead_ = t;
     return;
   }
+  if (waiter_) {
+    wait_in_slices(lock, t);
+    return;
+  }
   const std::uint64_t generation = pace_changes_;
   const auto woken = [this, generation] { return wake_pending_ || pace_changes_ != generation; };
   if (pace_ == Pace::paused) {
     woken_.wait(lock, woken);
   } else {
     woken_.wait_until(lock, origin_wall_ + (t - origin_machine_), woken);
+  }
+  wake_pending_ = false;
+}
+
+void Clock::wait_in_slices(std::unique_lock<std::mutex>& lock, MachineTime t) {
+  const std::uint64_t generation = pace_changes_;
+  for (;;) {
+    if (wake_pending_ || pace_changes_ != generation) break;
+    MachineTime slice = max_wait_slice;
+    if (pace_ == Pace::real_time) {
+      const auto left = origin_wall_ + (t - origin_machine_) - std::chrono::steady_clock::now();
+      if (left <= WallTime::duration::zero()) break;
+      slice = std::min(slice, std::chrono::duration_cast<MachineTime>(left));
+    }
+    lock.unlock();
+    waiter_(slice);
+    lock.lock();
   }
   wake_pending_ = false;
 }

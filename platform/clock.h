@@ -10,11 +10,16 @@
 // A host may change the real-time pace: pause the machine (its time stands still and every wait
 // sleeps until the pace changes again) or let it run unpaced (waits end at once, as in virtual
 // time, so the machine goes as fast as it can). Machine time never runs backwards across a change.
+//
+// A host whose thread must not block (a browser page) gives a real-time clock a waiter of its
+// own: sleeping then hands control back to the host in slices of at most max_wait_slice, and a
+// wake or a change of pace ends the sleep at the next slice.
 #pragma once
 
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 
 namespace pc {
@@ -29,11 +34,15 @@ enum class Pace {
   unpaced,    // waits take no wall time: as fast as the machine goes
 };
 
+// Gives up the processor for about `duration` (real time), returning control to the host.
+using RealTimeWaiter = std::function<void(MachineTime duration)>;
+
 class Clock {
  public:
   static constexpr MachineTime short_wait{std::chrono::microseconds(250)};
+  static constexpr MachineTime max_wait_slice{std::chrono::milliseconds(10)};
 
-  explicit Clock(ClockMode mode);
+  explicit Clock(ClockMode mode, RealTimeWaiter waiter = {});
 
   ClockMode mode() const { return mode_; }
   // Thread-safe in real time.
@@ -51,8 +60,12 @@ class Clock {
   // Real time, with mutex_ held: machine time as the wall clock and the pace give it.
   MachineTime paced_now() const;
   MachineTime real_now() const;  // with mutex_ held
+  // Sleeps through the waiter until t, a wake or a change of pace; with mutex_ held (in `lock`),
+  // which it releases while the waiter runs.
+  void wait_in_slices(std::unique_lock<std::mutex>& lock, MachineTime t);
 
   ClockMode mode_;
+  RealTimeWaiter waiter_;
   MachineTime virtual_now_{0};
   mutable std::mutex mutex_;
   std::condition_variable woken_;

@@ -48,6 +48,9 @@ struct MachineConfig {
   AudioOutputMaker audio_output;
   // The video BIOS ROM's text font, from the host (all blank when it gives none).
   TextFont rom_font;
+  // Real time: how a wait gives up the processor when the host's thread must not block (see
+  // clock.h); empty, the machine's thread sleeps.
+  RealTimeWaiter real_time_wait;
 };
 
 // How a run ended: the exit code, the program's own or the host's when it stopped the run. Thrown

@@ -26,6 +26,9 @@ struct AudioFormat {
   std::size_t frame_bytes() const { return std::size_t{channels} * (bits / 8); }
 };
 
+// The number of frames at `rate_hz` from machine time 0 to t: frame n sounds at n / rate_hz s.
+std::size_t FrameAt(MachineTime t, std::uint32_t rate_hz);
+
 // Renders frames in the output's format. Called with the output's lock held; must not allocate,
 // touch files or log (it runs on the audio device's thread).
 class AudioSource {

@@ -363,6 +363,35 @@ const tessaloopPage = (() => {
     return JSON.parse(result);
   }
 
+  // What the canvas shows, read back at the frame's own size, with the colour numbers and the
+  // palette that it was drawn from: resolved at the next animation frame, after the picture is
+  // drawn and before the machine can run again.
+  function readScreen() {
+    return new Promise((resolve) => requestAnimationFrame(() => {
+      const width = wasm._web_frame_width();
+      const height = wasm._web_frame_height();
+      const copy = document.createElement('canvas');
+      copy.width = width;
+      copy.height = height;
+      const context = copy.getContext('2d');
+      context.imageSmoothingEnabled = false;
+      context.drawImage(canvas, 0, 0, width, height);
+      const rgba = context.getImageData(0, 0, width, height).data;
+      const numbers = wasm.HEAPU8.slice(wasm._web_frame_pixels(), wasm._web_frame_pixels() + width * height);
+      const palette = Array.from(wasm.HEAPU32.subarray(wasm._web_frame_palette() >> 2,
+                                                       (wasm._web_frame_palette() >> 2) + 256));
+      const base64 = (bytes) => {
+        let text = '';
+        for (let i = 0; i < bytes.length; i += 0x8000) {
+          text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+        }
+        return btoa(text);
+      };
+      resolve({width, height, serial: wasm._web_frame_serial(), rgba: base64(rgba),
+               numbers: base64(numbers), palette});
+    }));
+  }
+
   let markReady;
   const ready = new Promise((resolve) => { markReady = resolve; });
 
@@ -380,6 +409,8 @@ const tessaloopPage = (() => {
     ready: () => ready,
     virtualRun,
     stop: stopShow,
+    readScreen,
+    lastText: () => (wasm ? wasm.UTF8ToString(wasm._web_last_text()) : ''),
     audioStats: () => Object.assign({open: audio.node !== null}, audio.stats),
     state: () => ({running: show.running, ended: show.ended, exitCode: show.exitCode,
                    reason: show.reason, presented: shown.presented,

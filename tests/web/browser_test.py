@@ -1,0 +1,328 @@
+#!/usr/bin/python3
+"""The page in a real browser: Debian's Chromium, headless, driven by selenium, beside the
+native program.
+
+1. The virtual-time run in the page against the native recorder: for one key script through the
+   setup, the intro, the menu, a song and the exit, the same pictures at the same retraces, the
+   same sound and the same standard output.
+2. The show in real time as a person meets it: the overlay until a key, 1 for the card, the
+   menu, 2 for a song whose plasma cycles (two reads of the canvas differ by a palette rotation
+   of the same colour numbers), sound reaching the audio worklet during the song and none
+   before it, Esc and Q, and the credits screen left on the page.
+
+Screenshots of each stage go to --artefacts. Prints one line per check and a closing
+"N passed, N failed"; the exit code is 1 when a check failed.
+"""
+import argparse
+import base64
+import os
+import pathlib
+import struct
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import zlib
+
+from selenium import webdriver
+from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.action_chains import ActionChains
+from selenium.webdriver.common.keys import Keys
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2] / "tools"))
+import serve_web  # noqa: E402
+
+# Card 1, the intro, song 2 for a while, back to the menu, leave.
+KEY_SCRIPT = """\
+1     1
+23    2
+30    esc
+32    q
+"""
+
+
+class Checks:
+    def __init__(self):
+        self.passed = 0
+        self.failed = 0
+
+    def check(self, name, ok, detail=""):
+        if ok:
+            self.passed += 1
+            print(f"ok    {name}")
+        else:
+            self.failed += 1
+            print(f"FAIL  {name}: {detail}")
+        sys.stdout.flush()
+        return ok
+
+
+# ---- The native recording ---------------------------------------------------------------------
+
+def png_rgb(path):
+    """Width, height and the 0xRRGGBB pixels as little-endian words, of a recorder's PNG
+    (8-bit palette or RGB, not interlaced)."""
+    data = path.read_bytes()
+    at, idat, palette = 8, b"", None
+    while at < len(data):
+        length, kind = struct.unpack(">I4s", data[at:at + 8])
+        body = data[at + 8:at + 8 + length]
+        if kind == b"IHDR":
+            width, height, depth, colour, _, _, interlace = struct.unpack(">IIBBBBB", body)
+            assert depth == 8 and colour in (2, 3) and interlace == 0, path
+        elif kind == b"PLTE":
+            palette = body
+        elif kind == b"IDAT":
+            idat += body
+        at += 12 + length
+    channels = 1 if colour == 3 else 3
+    rows = unfilter(zlib.decompress(idat), width * channels, height, channels)
+    if colour == 3:
+        padded = palette + bytes(768 - len(palette))
+        red, green, blue = (bytes(padded[c::3]) for c in range(3))
+        planes = (rows.translate(blue), rows.translate(green), rows.translate(red))
+    else:
+        planes = (rows[2::3], rows[1::3], rows[0::3])
+    words = bytearray(4 * width * height)
+    for offset, plane in enumerate(planes):
+        words[offset::4] = plane
+    return width, height, bytes(words)
+
+
+def unfilter(raw, stride, height, bpp):
+    out = bytearray()
+    previous = bytearray(stride)
+    for row in range(height):
+        kind = raw[row * (stride + 1)]
+        line = bytearray(raw[row * (stride + 1) + 1:(row + 1) * (stride + 1)])
+        if kind != 0:
+            for i in range(stride):
+                left = line[i - bpp] if i >= bpp else 0
+                up = previous[i]
+                corner = previous[i - bpp] if i >= bpp else 0
+                if kind == 1:
+                    line[i] = (line[i] + left) & 0xFF
+                elif kind == 2:
+                    line[i] = (line[i] + up) & 0xFF
+                elif kind == 3:
+                    line[i] = (line[i] + (left + up) // 2) & 0xFF
+                else:
+                    p = left + up - corner
+                    pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
+                    pred = left if pa <= pb and pa <= pc else up if pb <= pc else corner
+                    line[i] = (line[i] + pred) & 0xFF
+        out += line
+        previous = line
+    return bytes(out)
+
+
+def fingerprint(width, height, words):
+    return "%08x" % zlib.crc32(words, zlib.crc32(struct.pack("<II", width, height)))
+
+
+def native_recording(native, disk, scratch):
+    keys = scratch / "keys.txt"
+    keys.write_text(KEY_SCRIPT)
+    out = scratch / "recording"
+    run = subprocess.run([native, "--record", str(out), "--keys", str(keys), "--until", "120"],
+                         cwd=disk, capture_output=True, timeout=600)
+    pictures = []
+    for path in sorted(out.glob("frame-*.png")):
+        retrace = int(path.stem.split("-")[1])
+        pictures.append([retrace, fingerprint(*png_rgb(path))])
+    wav = (out / "audio.wav").read_bytes()
+    data_at = wav.index(b"data") + 8
+    channels, rate = struct.unpack("<HI", wav[22:28])
+    bits = struct.unpack("<H", wav[34:36])[0]
+    return {"exitCode": run.returncode, "stdout": run.stdout, "pictures": pictures,
+            "audio": wav[data_at:], "format": (rate, channels, bits)}
+
+
+def check_virtual_run(checks, driver, url, native, disk, scratch):
+    driver.get(url + "?size=640x480")
+    recorded = native_recording(native, disk, scratch)
+    report = driver.execute_async_script(
+        "const done = arguments[arguments.length - 1];"
+        "tessaloop.virtualRun(arguments[0], 120).then(done, (e) => done({error: String(e)}));",
+        KEY_SCRIPT)
+    if not checks.check("the page's virtual run reports", "error" not in report, report.get("error")):
+        return
+    checks.check("virtual run: the program's exit code", report["exitCode"] == recorded["exitCode"],
+                 f"{report['exitCode']} in the page, {recorded['exitCode']} natively")
+    page_pictures = report["pictures"]
+    first_difference = next((i for i, (a, b) in enumerate(zip(page_pictures, recorded["pictures"]))
+                             if a != b), None)
+    checks.check("virtual run: the native recorder's pictures, retrace for retrace",
+                 page_pictures == recorded["pictures"],
+                 f"{len(page_pictures)} pictures in the page, {len(recorded['pictures'])} natively; "
+                 f"first difference at {first_difference}")
+    audio = report["audio"]
+    native_audio = recorded["audio"]
+    checks.check("virtual run: the sound card's format", (audio["rate"], audio["channels"], audio["bits"])
+                 == recorded["format"], f"{audio} against {recorded['format']}")
+    same_sound = (audio["bytes"] <= len(native_audio) and
+                  "%08x" % zlib.crc32(native_audio[:audio["bytes"]]) == audio["checksum"] and
+                  not native_audio[audio["bytes"]:].strip(b"\x00" if audio["bits"] == 16 else b"\x80"))
+    checks.check("virtual run: the native recording's sound", same_sound,
+                 f"{audio['bytes']} bytes in the page, {len(native_audio)} natively")
+    page_output = report["standardOutput"].encode("latin-1")
+    checks.check("virtual run: the program's standard output", recorded["stdout"].startswith(page_output)
+                 and len(page_output) > 0, f"{page_output[:80]!r} against {recorded['stdout'][:80]!r}")
+
+
+# ---- The show in real time --------------------------------------------------------------------
+
+def read_screen(driver):
+    screen = driver.execute_async_script(
+        "const done = arguments[arguments.length - 1]; tessaloop.readScreen().then(done);")
+    screen["rgba"] = base64.b64decode(screen["rgba"])
+    screen["numbers"] = base64.b64decode(screen["numbers"])
+    return screen
+
+
+def drawn_from_its_frame(screen):
+    """True when every canvas pixel is the palette's colour of its colour number."""
+    rgba, numbers, palette = screen["rgba"], screen["numbers"], screen["palette"]
+    for i in range(0, len(numbers), 7):  # a sample of the pixels, spread over the picture
+        colour = palette[numbers[i]]
+        if (rgba[4 * i], rgba[4 * i + 1], rgba[4 * i + 2]) != (colour >> 16 & 0xFF, colour >> 8 & 0xFF,
+                                                             colour & 0xFF):
+            return False
+    return True
+
+
+def palette_rotation(before, after):
+    """True when `after` is `before` with one run of entries rotated, the rest the same."""
+    changed = [i for i in range(256) if before[i] != after[i]]
+    if not changed:
+        return False
+    low, high = changed[0], changed[-1] + 1
+    run_before, run_after = before[low:high], after[low:high]
+    return any(run_after == run_before[k:] + run_before[:k] for k in range(1, high - low))
+
+
+def wait_for(condition, timeout, step=0.25):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        value = condition()
+        if value:
+            return value
+        time.sleep(step)
+    return None
+
+
+def state(driver):
+    return driver.execute_script("return tessaloop.state();")
+
+
+def audio_stats(driver):
+    return driver.execute_script("return tessaloop.audioStats();")
+
+
+def press(driver, key):
+    ActionChains(driver).send_keys(key).perform()
+
+
+def in_menu(driver):
+    """The menu: a picture of 320 x 200 where only the stars move (rows 7-55, columns 18-301)."""
+    first = read_screen(driver)
+    time.sleep(0.3)
+    second = read_screen(driver)
+    if first["width"] != 320 or second["width"] != 320 or first["palette"] != second["palette"]:
+        return False
+    moved = [i for i in range(64000) if first["numbers"][i] != second["numbers"][i]]
+    return bool(moved) and all(7 <= i // 320 <= 55 and 18 <= i % 320 <= 301 for i in moved)
+
+
+def check_show(checks, driver, url, artefacts):
+    driver.get(url + "?size=960x720")
+    driver.execute_async_script("const done = arguments[arguments.length - 1]; tessaloop.ready().then(done);")
+    started = wait_for(lambda: state(driver)["presented"] > 0 and state(driver)["running"], 30)
+    checks.check("show: the setup screen is drawn", started, state(driver))
+    overlay = driver.find_element("id", "overlay")
+    checks.check("show: the overlay asks for a key", overlay.is_displayed())
+    driver.save_screenshot(str(artefacts / "1-setup.png"))
+
+    press(driver, "1")
+    checks.check("show: the first key takes the overlay away", not overlay.is_displayed())
+    menu = wait_for(lambda: in_menu(driver), 60, step=0.5)
+    checks.check("show: the menu comes after the intro", menu)
+    driver.save_screenshot(str(artefacts / "2-menu.png"))
+    before_song = audio_stats(driver)
+    checks.check("show: the worklet plays, silent before the song",
+                 before_song["open"] and before_song["played"] > 0 and before_song["nonSilent"] == 0,
+                 before_song)
+
+    press(driver, "2")
+    time.sleep(2)
+    first = read_screen(driver)
+    second = wait_for(lambda: (lambda s: s if s["serial"] != first["serial"] else None)(read_screen(driver)), 5)
+    driver.save_screenshot(str(artefacts / "3-song.png"))
+    cycles = (second is not None and first["width"] == 320 and first["numbers"] == second["numbers"]
+              and first["rgba"] != second["rgba"] and drawn_from_its_frame(first)
+              and drawn_from_its_frame(second) and palette_rotation(first["palette"], second["palette"]))
+    checks.check("show: the plasma cycles (the canvas changes by a palette rotation)", cycles)
+    sound = wait_for(lambda: (lambda s: s if s["nonSilent"] > 0 else None)(audio_stats(driver)), 5)
+    checks.check("show: the song's sound reaches the audio worklet", sound, audio_stats(driver))
+
+    press(driver, Keys.ESCAPE)
+    back = wait_for(lambda: in_menu(driver), 20, step=0.5)
+    checks.check("show: Esc returns to the menu", back)
+    press(driver, "q")
+    ended = wait_for(lambda: (lambda s: s if s["ended"] else None)(state(driver)), 20)
+    time.sleep(0.5)
+    driver.save_screenshot(str(artefacts / "4-credits.png"))
+    last = read_screen(driver)
+    text = driver.execute_script("return tessaloop.lastText();")
+    checks.check("show: Q ends the show with exit code 0", ended and ended["exitCode"] == 0, ended)
+    checks.check("show: the credits screen stays on the page",
+                 last["width"] == 720 and drawn_from_its_frame(last) and "Tessaloop" in text, text[:200])
+    return text
+
+
+def start_chromium(profile):
+    options = webdriver.ChromeOptions()
+    options.binary_location = "/usr/bin/chromium"
+    for argument in ("--headless=new", "--disable-background-networking", "--disable-component-update",
+                     "--disable-sync", "--no-first-run", f"--user-data-dir={profile}",
+                     "--window-size=1000,780", "--use-angle=swiftshader", "--enable-unsafe-swiftshader",
+                     "--disable-gpu-sandbox"):
+        options.add_argument(argument)
+    if os.geteuid() == 0:
+        options.add_argument("--no-sandbox")  # Chromium refuses to start its sandbox as root
+    driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
+    driver.set_script_timeout(600)
+    return driver
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--site", required=True, type=pathlib.Path)
+    parser.add_argument("--native", required=True, type=pathlib.Path)
+    parser.add_argument("--disk", required=True, type=pathlib.Path)
+    parser.add_argument("--artefacts", required=True, type=pathlib.Path)
+    args = parser.parse_args()
+    args.artefacts.mkdir(parents=True, exist_ok=True)
+
+    server = serve_web.make_server(str(args.site), 0, quiet=True)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    url = f"http://127.0.0.1:{server.server_port}/index.html"
+    checks = Checks()
+    with tempfile.TemporaryDirectory(prefix="tessaloop-browser-") as scratch:
+        scratch = pathlib.Path(scratch)
+        driver = start_chromium(scratch / "profile")
+        try:
+            check_virtual_run(checks, driver, url, args.native.resolve(), args.disk, scratch)
+            check_show(checks, driver, url, args.artefacts)
+            (args.artefacts / "console.txt").write_text(
+                "\n".join(str(entry) for entry in driver.get_log("browser")))
+        finally:
+            driver.quit()
+            server.shutdown()
+    print(f"{checks.passed} passed, {checks.failed} failed")
+    return 0 if checks.failed == 0 else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
