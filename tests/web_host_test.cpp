@@ -208,7 +208,7 @@ TEST(VirtualRun, ReportsTheRecordersPicturesAndSound) {
     const recording::Wav wav = recording.audio();
     EXPECT_EQ(report.audio_format.rate_hz, wav.rate);
     EXPECT_LE(report.audio_bytes / report.audio_format.frame_bytes(), wav.frames());
-    EXPECT_EQ(recorded.out.substr(0, report.standard_output.size()), report.standard_output);
+    EXPECT_EQ(recorded.out, report.standard_output + report.last_screen);
   }
 }
 

@@ -127,10 +127,14 @@ def native_recording(native, disk, scratch):
     out = scratch / "recording"
     run = subprocess.run([native, "--record", str(out), "--keys", str(keys), "--until", "120"],
                          cwd=disk, capture_output=True, timeout=600)
+    # A recording may hold one picture twice in a row (as the mode changes); the page names each
+    # picture once, as a viewer sees them.
     pictures = []
     for path in sorted(out.glob("frame-*.png")):
         retrace = int(path.stem.split("-")[1])
-        pictures.append([retrace, fingerprint(*png_rgb(path))])
+        picture = fingerprint(*png_rgb(path))
+        if not pictures or pictures[-1][1] != picture:
+            pictures.append([retrace, picture])
     wav = (out / "audio.wav").read_bytes()
     data_at = wav.index(b"data") + 8
     channels, rate = struct.unpack("<HI", wav[22:28])
@@ -166,9 +170,12 @@ def check_virtual_run(checks, driver, url, native, disk, scratch):
                   not native_audio[audio["bytes"]:].strip(b"\x00" if audio["bits"] == 16 else b"\x80"))
     checks.check("virtual run: the native recording's sound", same_sound,
                  f"{audio['bytes']} bytes in the page, {len(native_audio)} natively")
-    page_output = report["standardOutput"].encode("latin-1")
-    checks.check("virtual run: the program's standard output", recorded["stdout"].startswith(page_output)
-                 and len(page_output) > 0, f"{page_output[:80]!r} against {recorded['stdout'][:80]!r}")
+    # What the recorder prints: the program's standard output, then the text screen it left.
+    # The report carries the bytes as they are, each a character U+0000-U+00FF.
+    page_output = (report["standardOutput"] + report["lastScreen"]).encode("latin-1")
+    checks.check("virtual run: the program's standard output and last screen",
+                 page_output == recorded["stdout"] and b"Tessaloop" in page_output,
+                 f"{page_output[:120]!r} against {recorded['stdout'][:120]!r}")
 
 
 # ---- The show in real time --------------------------------------------------------------------
@@ -181,15 +188,22 @@ def read_screen(driver):
     return screen
 
 
-def drawn_from_its_frame(screen):
-    """True when every canvas pixel is the palette's colour of its colour number."""
+def share_drawn_from_its_frame(screen):
+    """The share of canvas pixels (a sample spread over the picture) that show exactly the
+    palette's colour of their colour number."""
     rgba, numbers, palette = screen["rgba"], screen["numbers"], screen["palette"]
-    for i in range(0, len(numbers), 7):  # a sample of the pixels, spread over the picture
+    sample = range(0, len(numbers), 7)
+    exact = 0
+    for i in sample:
         colour = palette[numbers[i]]
-        if (rgba[4 * i], rgba[4 * i + 1], rgba[4 * i + 2]) != (colour >> 16 & 0xFF, colour >> 8 & 0xFF,
-                                                             colour & 0xFF):
-            return False
-    return True
+        exact += (rgba[4 * i], rgba[4 * i + 1], rgba[4 * i + 2]) == (colour >> 16 & 0xFF,
+                                                                   colour >> 8 & 0xFF, colour & 0xFF)
+    return exact / len(sample)
+
+
+def drawn_from_its_frame(screen):
+    """Every pixel: 320 x 200 scales by at least 3, so each pixel's centre shows it unblended."""
+    return share_drawn_from_its_frame(screen) == 1.0
 
 
 def palette_rotation(before, after):
@@ -221,7 +235,9 @@ def audio_stats(driver):
 
 
 def press(driver, key):
-    ActionChains(driver).send_keys(key).perform()
+    """A key held for 100 ms, as the key scripts type it: the song loop reads the key's state
+    from the keyboard port once a frame, so a press and release within one frame could pass it by."""
+    ActionChains(driver).key_down(key).pause(0.1).key_up(key).perform()
 
 
 def in_menu(driver):
@@ -276,8 +292,11 @@ def check_show(checks, driver, url, artefacts):
     last = read_screen(driver)
     text = driver.execute_script("return tessaloop.lastText();")
     checks.check("show: Q ends the show with exit code 0", ended and ended["exitCode"] == 0, ended)
+    # 720 x 400 scales by less than 2 here, so the edges of the glyphs' dots blend.
+    drawn = share_drawn_from_its_frame(last)
     checks.check("show: the credits screen stays on the page",
-                 last["width"] == 720 and drawn_from_its_frame(last) and "Tessaloop" in text, text[:200])
+                 (last["width"], last["height"]) == (720, 400) and drawn > 0.8 and "Tessaloop" in text,
+                 f"{last['width']} x {last['height']}, {drawn:.0%} of the pixels exact; {text[:200]}")
     return text
 
 
@@ -286,7 +305,7 @@ def start_chromium(profile):
     options.binary_location = "/usr/bin/chromium"
     for argument in ("--headless=new", "--disable-background-networking", "--disable-component-update",
                      "--disable-sync", "--no-first-run", f"--user-data-dir={profile}",
-                     "--window-size=1000,780", "--use-angle=swiftshader", "--enable-unsafe-swiftshader",
+                     "--window-size=1024,900", "--use-angle=swiftshader", "--enable-unsafe-swiftshader",
                      "--disable-gpu-sandbox"):
         options.add_argument(argument)
     if os.geteuid() == 0:

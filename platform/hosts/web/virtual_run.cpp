@@ -2,9 +2,11 @@
 
 #include <array>
 #include <cstdio>
+#include <sstream>
 
 #include "platform/hosts/headless/headless_host.h"
 #include "platform/hosts/key_script.h"
+#include "platform/hosts/text_dump.h"
 
 namespace pc {
 
@@ -122,6 +124,9 @@ VirtualRunReport RunVirtual(void (*entry)(), const std::filesystem::path& direct
   report.result = run.result;
   report.end_time = run.end_time;
   report.standard_output = run.standard_output;
+  std::ostringstream screen;
+  WriteLastTextScreen(*run.machine, run.result, screen, false);
+  report.last_screen = screen.str();
   if (!(until && run.end_time >= *until)) {
     pictures.scan(run.machine->vga(), VgaCard::retrace_at(run.end_time) + 1);
   }
@@ -146,6 +151,7 @@ std::string ReportJson(const VirtualRunReport& report) {
   json += ",\"endTime\":";
   json += seconds;
   json += ",\"standardOutput\":" + Quoted(report.standard_output);
+  json += ",\"lastScreen\":" + Quoted(report.last_screen);
   json += ",\"pictures\":[";
   for (std::size_t i = 0; i < report.pictures.size(); ++i) {
     if (i > 0) json += ',';

@@ -22,6 +22,9 @@ struct VirtualRunReport {
   RunResult result;
   MachineTime end_time{};
   std::string standard_output;
+  // The text screen the program left when it ended in text mode (as plain lines): what the
+  // recorder writes after the program's own standard output.
+  std::string last_screen;
   struct Picture {
     std::uint64_t retrace = 0;
     std::uint32_t fingerprint = 0;
@@ -39,7 +42,7 @@ std::uint32_t PictureFingerprint(const Frame& frame);
 VirtualRunReport RunVirtual(void (*entry)(), const std::filesystem::path& directory,
                             const std::string& key_script, std::optional<MachineTime> until);
 
-// The report as one JSON object: exitCode, byHost, reason, endTime (s), standardOutput,
+// The report as one JSON object: exitCode, byHost, reason, endTime (s), standardOutput, lastScreen,
 // pictures ([retrace, "fingerprint in hex"]...), audio {rate, channels, bits, bytes, checksum};
 // or {"error": ...}.
 std::string ReportJson(const VirtualRunReport& report);
