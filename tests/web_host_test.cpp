@@ -185,13 +185,15 @@ TEST(VirtualRun, ReportsTheRecordersPicturesAndSound) {
     std::string keys;
     std::optional<pc::MachineTime> until;
   };
-  for (const Case& c : {Case{"1 1\n23 q\n", std::nullopt},
-                        Case{"1 4\n", recording::Recording::Seconds(6.5)}}) {
+  for (const Case& c :
+       {Case{"1 1\n23 q\n", std::nullopt}, Case{"1 4\n", recording::Recording::Seconds(6.5)}}) {
     SCOPED_TRACE(c.keys);
     recording::TempDir dir;
-    const recording::Recorded recorded = recording::Record(dir, c.keys, TESSALOOP_DISK_DIR, c.until);
+    const recording::Recorded recorded =
+        recording::Record(dir, c.keys, TESSALOOP_DISK_DIR, c.until);
     const recording::Recording recording(dir.path() / "rec");
-    const pc::VirtualRunReport report = pc::RunVirtual(MusicDisk, TESSALOOP_DISK_DIR, c.keys, c.until);
+    const pc::VirtualRunReport report =
+        pc::RunVirtual(MusicDisk, TESSALOOP_DISK_DIR, c.keys, c.until);
     ASSERT_TRUE(report.error.empty()) << report.error;
     EXPECT_EQ(report.result.by_host, c.until.has_value());
     if (!c.until) {

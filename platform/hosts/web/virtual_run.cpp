@@ -39,7 +39,6 @@ class Crc32 {
   std::uint32_t crc_ = 0xFFFFFFFFU;
 };
 
-
 std::string Hex(std::uint32_t value) {
   char text[9];
   std::snprintf(text, sizeof text, "%08x", static_cast<unsigned>(value));
@@ -147,7 +146,8 @@ std::string ReportJson(const VirtualRunReport& report) {
   json += report.result.by_host ? "true" : "false";
   json += ",\"reason\":" + Quoted(report.result.reason);
   char seconds[32];
-  std::snprintf(seconds, sizeof seconds, "%.9f", static_cast<double>(report.end_time.count()) / 1e9);
+  std::snprintf(seconds, sizeof seconds, "%.9f",
+                static_cast<double>(report.end_time.count()) / 1e9);
   json += ",\"endTime\":";
   json += seconds;
   json += ",\"standardOutput\":" + Quoted(report.standard_output);

@@ -10,8 +10,8 @@ void WebPresenter::on_scanout(const Scanout& scanout) {
 }
 
 void WebPresenter::show(const PalettedFrame& frame) {
-  const bool new_pixels = frame.width != frame_.width || frame.height != frame_.height ||
-                          frame.pixels != frame_.pixels;
+  const bool new_pixels =
+      frame.width != frame_.width || frame.height != frame_.height || frame.pixels != frame_.pixels;
   if (!new_pixels && frame.palette == frame_.palette) return;
   if (new_pixels) {
     frame_.width = frame.width;
