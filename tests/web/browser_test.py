@@ -5,7 +5,8 @@ native program.
 1. The virtual-time run in the page against the native recorder: for one key script through the
    setup, the intro, the menu, a song and the exit, the same pictures at the same retraces, the
    same sound and the same standard output.
-2. The show in real time as a person meets it: the overlay until a key, 1 for the card, the
+2. The canvas 2D path that stands in where WebGL is missing draws the same picture.
+3. The show in real time as a person meets it: the overlay until a key, 1 for the card, the
    menu, 2 for a song whose plasma cycles (two reads of the canvas differ by a palette rotation
    of the same colour numbers), sound reaching the audio worklet during the song and none
    before it, Esc and Q, and the credits screen left on the page.
@@ -300,6 +301,16 @@ def check_show(checks, driver, url, artefacts):
     return text
 
 
+def check_canvas_fallback(checks, driver, url):
+    """Where WebGL is missing, the canvas 2D path draws the same picture."""
+    driver.get(url + "?size=960x720&renderer=2d")
+    drawn = wait_for(lambda: (lambda s: s if s["presented"] > 0 else None)(state(driver)), 30)
+    screen = read_screen(driver)
+    share = share_drawn_from_its_frame(screen)
+    checks.check("canvas 2D: the setup screen is drawn from its frame",
+                 drawn and not drawn["webgl"] and share > 0.8, f"{drawn}, {share:.0%} exact")
+
+
 def start_chromium(profile):
     options = webdriver.ChromeOptions()
     options.binary_location = "/usr/bin/chromium"
@@ -333,6 +344,7 @@ def main():
         driver = start_chromium(scratch / "profile")
         try:
             check_virtual_run(checks, driver, url, args.native.resolve(), args.disk, scratch)
+            check_canvas_fallback(checks, driver, url)
             check_show(checks, driver, url, args.artefacts)
             (args.artefacts / "console.txt").write_text(
                 "\n".join(str(entry) for entry in driver.get_log("browser")))
