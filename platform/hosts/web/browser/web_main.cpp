@@ -112,17 +112,18 @@ EMSCRIPTEN_KEEPALIVE char* web_text_buffer() {
   return ThePage().text.data();
 }
 
-// The key whose code and key the page wrote into the text buffer; 1 when it is a PC key (the
-// page then keeps it from the browser).
+// The key whose code and key the page wrote into the text buffer; 1 when the show took it as a
+// PC key (the page then keeps it from the browser). Once the show ends, keys are the browser's.
 EMSCRIPTEN_KEEPALIVE int web_key(int pressed, int ctrl) {
   Page& page = ThePage();
+  if (!page.running) return 0;
   page.text.back() = '\0';
   const std::string_view code(page.text.data());
   const std::size_t key_at = std::min(code.size() + 1, page.text.size() - 1);
   const std::string_view key(page.text.data() + key_at);
   const auto event = pc::WebKeyEvent(code, key, pressed != 0, ctrl != 0);
   if (!event) return 0;
-  if (page.running) page.machine->post_key(*event);
+  page.machine->post_key(*event);
   return 1;
 }
 
