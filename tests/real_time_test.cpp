@@ -5,7 +5,9 @@
 #include <sys/resource.h>
 
 #include <ctime>
+#include <functional>
 #include <thread>
+#include <vector>
 
 #include "platform/hosts/frame_mailbox.h"
 #include "platform/machine.h"
@@ -97,6 +99,41 @@ TEST(RealTime, APausedClockStandsStillAndAnUnpacedOneDoesNotWait) {
   clock.sleep_until(later);
   EXPECT_GE(clock.now(), later);
   EXPECT_LT(clock.now(), target + std::chrono::seconds(5));
+}
+
+// A host whose thread must not block (the browser page) waits through its own waiter: in slices
+// that hand control back, never one longer than max_wait_slice, until the time is reached; a
+// wake (a key, a stop request) or a change of pace between two slices ends the sleep there.
+TEST(RealTime, AHostsWaiterSleepsInSlicesThatAWakeOrAPaceChangeEnds) {
+  using std::chrono::milliseconds;
+  std::vector<pc::MachineTime> slices;
+  std::function<void()> between_slices = [] {};
+  pc::Clock clock(pc::ClockMode::real_time, [&](pc::MachineTime slice) {
+    slices.push_back(slice);
+    std::this_thread::sleep_for(slice);
+    between_slices();
+  });
+  const pc::MachineTime target = clock.now() + milliseconds(35);
+  clock.sleep_until(target);
+  EXPECT_GE(clock.now(), target);
+  ASSERT_GE(slices.size(), 4U);
+  for (pc::MachineTime slice : slices) EXPECT_LE(slice, pc::Clock::max_wait_slice);
+
+  struct Case {
+    const char* what;
+    std::size_t at_slice;
+    std::function<void()> act;
+  };
+  for (const Case& c : {Case{"wake", 2, [&clock] { clock.wake(); }},
+                        Case{"pause", 3, [&clock] { clock.set_pace(pc::Pace::paused); }}}) {
+    slices.clear();
+    between_slices = [&] {
+      if (slices.size() == c.at_slice) c.act();
+    };
+    const pc::MachineTime from = clock.now();
+    clock.sleep_until(from + std::chrono::seconds(60));
+    EXPECT_EQ(slices.size(), c.at_slice) << c.what;
+  }
 }
 
 TEST(RealTime, AStopRequestWakesASleepingProgram) {
