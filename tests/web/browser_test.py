@@ -235,10 +235,12 @@ def audio_stats(driver):
     return driver.execute_script("return tessaloop.audioStats();")
 
 
-def press(driver, key):
-    """A key held for 100 ms, as the key scripts type it: the song loop reads the key's state
-    from the keyboard port once a frame, so a press and release within one frame could pass it by."""
-    ActionChains(driver).key_down(key).pause(0.1).key_up(key).perform()
+def press(driver, key, held=0.1):
+    """A key held for `held` seconds, 100 ms as the key scripts type it by default. The song loop
+    reads Esc's state from the keyboard port once a frame: a press and a release that reach the
+    machine within one frame pass it by, so Esc is held longer, for a page that a loaded machine
+    may keep from running for a while."""
+    ActionChains(driver).key_down(key).pause(held).key_up(key).perform()
 
 
 def in_menu(driver):
@@ -283,7 +285,7 @@ def check_show(checks, driver, url, artefacts):
     sound = wait_for(lambda: (lambda s: s if s["nonSilent"] > 0 else None)(audio_stats(driver)), 5)
     checks.check("show: the song's sound reaches the audio worklet", sound, audio_stats(driver))
 
-    press(driver, Keys.ESCAPE)
+    press(driver, Keys.ESCAPE, held=0.4)
     back = wait_for(lambda: in_menu(driver), 20, step=0.5)
     checks.check("show: Esc returns to the menu", back)
     press(driver, "q")
