@@ -27,7 +27,7 @@ struct AudioFormat {
 };
 
 // The number of frames at `rate_hz` from machine time 0 to t: frame n sounds at n / rate_hz s.
-std::size_t FrameAt(MachineTime t, std::uint32_t rate_hz);
+std::uint64_t FrameAt(MachineTime t, std::uint32_t rate_hz);
 
 // Renders frames in the output's format. Called with the output's lock held; must not allocate,
 // touch files or log (it runs on the audio device's thread).

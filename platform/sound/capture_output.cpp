@@ -5,17 +5,17 @@
 
 namespace pc {
 
-std::size_t FrameAt(MachineTime t, std::uint32_t rate_hz) {
+std::uint64_t FrameAt(MachineTime t, std::uint32_t rate_hz) {
   if (t.count() <= 0) return 0;
   // Whole seconds and the rest apart, so that long runs cannot overflow.
   const std::int64_t seconds = t.count() / 1'000'000'000;
   const std::int64_t rest = t.count() % 1'000'000'000;
-  return static_cast<std::size_t>(seconds) * rate_hz +
-         static_cast<std::size_t>(rest * rate_hz / 1'000'000'000);
+  return static_cast<std::uint64_t>(seconds) * rate_hz +
+         static_cast<std::uint64_t>(rest * rate_hz / 1'000'000'000);
 }
 
 std::size_t CaptureOutput::frame_at(MachineTime t) const {
-  return FrameAt(t, format_.rate_hz);
+  return static_cast<std::size_t>(FrameAt(t, format_.rate_hz));
 }
 
 bool CaptureOutput::open(const AudioFormat& format, AudioSource& source, MachineTime now) {

@@ -8,15 +8,6 @@ namespace {
 constexpr std::uint64_t piece_frames = 4096;
 }
 
-std::uint64_t FrameAt(MachineTime t, std::uint32_t rate_hz) {
-  if (t.count() <= 0) return 0;
-  // Whole seconds and the rest apart, so that long runs cannot overflow.
-  const std::int64_t seconds = t.count() / 1'000'000'000;
-  const std::int64_t rest = t.count() % 1'000'000'000;
-  return static_cast<std::uint64_t>(seconds) * rate_hz +
-         static_cast<std::uint64_t>(rest * rate_hz / 1'000'000'000);
-}
-
 void GiveSilence(SoundSink& sink, const AudioFormat& format, std::uint64_t frames) {
   const std::vector<std::uint8_t> quiet(piece_frames * format.frame_bytes(),
                                         format.bits == 8 ? 0x80 : 0x00);

@@ -23,9 +23,6 @@ class SoundSink {
   virtual void sound(std::span<const std::uint8_t> bytes) = 0;
 };
 
-// The frame that sounds at machine time t at `rate_hz`.
-std::uint64_t FrameAt(MachineTime t, std::uint32_t rate_hz);
-
 class StreamedSound final : public AudioOutput {
  public:
   explicit StreamedSound(SoundSink& sink, std::uint64_t& frames_so_far)

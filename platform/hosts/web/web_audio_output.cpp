@@ -48,10 +48,11 @@ void WebAudioOutput::close() {
 void WebAudioOutput::run_until(MachineTime t) {
   std::lock_guard guard(mutex_);
   if (source_ == nullptr) return;
-  const std::size_t due = FrameAt(t + lead, format_.rate_hz);
+  const std::uint64_t due = FrameAt(t + lead, format_.rate_hz);
   if (due <= rendered_) return;
-  bytes_.resize((due - rendered_) * format_.frame_bytes());
-  source_->render(bytes_.data(), due - rendered_);
+  const auto frames = static_cast<std::size_t>(due - rendered_);
+  bytes_.resize(frames * format_.frame_bytes());
+  source_->render(bytes_.data(), frames);
   rendered_ = due;
   CardSamplesToFloat(format_, bytes_, samples_);
   browser_->play(samples_);

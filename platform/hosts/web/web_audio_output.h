@@ -50,7 +50,7 @@ class WebAudioOutput final : public AudioOutput {
   std::unique_ptr<BrowserAudio> browser_;
   AudioFormat format_;
   AudioSource* source_ = nullptr;
-  std::size_t rendered_ = 0;  // frames handed over, counted from machine time 0
+  std::uint64_t rendered_ = 0;  // frames handed over, counted from machine time 0
   std::vector<std::uint8_t> bytes_;
   std::vector<float> samples_;
   std::mutex mutex_;
