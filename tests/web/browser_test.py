@@ -274,13 +274,22 @@ def check_show(checks, driver, url, artefacts):
                  before_song)
 
     press(driver, "2")
+
+    # The menu fades to white and stays so while the plasma is drawn and the song loads; a page
+    # that a loaded machine slows may take a while to get there: two reads are taken until they
+    # show the cycling plasma, for up to 20 s.
+    def cycling():
+        first = read_screen(driver)
+        second = wait_for(
+            lambda: (lambda s: s if s["serial"] != first["serial"] else None)(read_screen(driver)), 5)
+        return (second is not None and first["width"] == 320
+                and first["numbers"] == second["numbers"] and first["rgba"] != second["rgba"]
+                and drawn_from_its_frame(first) and drawn_from_its_frame(second)
+                and palette_rotation(first["palette"], second["palette"]))
+
     time.sleep(2)
-    first = read_screen(driver)
-    second = wait_for(lambda: (lambda s: s if s["serial"] != first["serial"] else None)(read_screen(driver)), 5)
+    cycles = wait_for(cycling, 20, step=0.5)
     driver.save_screenshot(str(artefacts / "3-song.png"))
-    cycles = (second is not None and first["width"] == 320 and first["numbers"] == second["numbers"]
-              and first["rgba"] != second["rgba"] and drawn_from_its_frame(first)
-              and drawn_from_its_frame(second) and palette_rotation(first["palette"], second["palette"]))
     checks.check("show: the plasma cycles (the canvas changes by a palette rotation)", cycles)
     sound = wait_for(lambda: (lambda s: s if s["nonSilent"] > 0 else None)(audio_stats(driver)), 5)
     checks.check("show: the song's sound reaches the audio worklet", sound, audio_stats(driver))

@@ -47,9 +47,22 @@ Page& ThePage() {
   return page;
 }
 
+// Browsers hold a timer that is set again and again back to 4 ms or more, later than a retrace
+// can wait: the program's palette writes would land in the visible picture and split it. So a
+// timer serves only the part of a wait that leaves it 4 ms of slack, and the rest goes by in
+// turns of the page's event loop (a message to itself), which come within a fraction of that.
+EM_ASYNC_JS(void, PageWait, (double ms), {
+  await new Promise((resume) = > {
+    if (ms > 6) {
+      setTimeout(resume, ms - 4);
+    } else {
+      tessaloopPage.yieldTurn(resume);
+    }
+  });
+});
+
 void WaitInBrowser(pc::MachineTime duration) {
-  const auto ms = std::chrono::ceil<std::chrono::milliseconds>(duration).count();
-  emscripten_sleep(static_cast<unsigned>(ms));
+  PageWait(std::chrono::duration<double, std::milli>(duration).count());
 }
 
 int RunShow(Page& page) {

@@ -325,6 +325,15 @@ const tessaloopPage = (() => {
   canvas.addEventListener('click', gesture);
   fullScreenButton.addEventListener('click', () => { gesture(); toggleFullScreen(); });
 
+  // One turn of the event loop, without a timer's delay: the machine's waits end on time.
+  const turns = new MessageChannel();
+  const turnWaiters = [];
+  turns.port1.onmessage = () => turnWaiters.shift()();
+  function yieldTurn(resume) {
+    turnWaiters.push(resume);
+    turns.port2.postMessage(0);
+  }
+
   // ---- The show's end and the page's own interface ----------------------------------------
   const show = {running: false, ended: false, exitCode: null, reason: '', endWaiters: []};
 
@@ -417,5 +426,5 @@ const tessaloopPage = (() => {
                    webgl: picture instanceof GlPicture, started}),
   };
 
-  return {openAudio, pushAudio, closeAudio, showStarted, showEnded};
+  return {openAudio, pushAudio, closeAudio, showStarted, showEnded, yieldTurn};
 })();
