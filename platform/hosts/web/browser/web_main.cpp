@@ -52,7 +52,7 @@ Page& ThePage() {
 // timer serves only the part of a wait that leaves it 4 ms of slack, and the rest goes by in
 // turns of the page's event loop (a message to itself), which come within a fraction of that.
 EM_ASYNC_JS(void, PageWait, (double ms), {
-  await new Promise((resume) = > {
+  await new Promise(function(resume) {
     if (ms > 6) {
       setTimeout(resume, ms - 4);
     } else {
