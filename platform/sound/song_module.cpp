@@ -5,6 +5,8 @@
 #include <libopenmpt/libopenmpt_ext.hpp>
 #include <string>
 
+#include "platform/gdm_signature.h"
+
 namespace pc {
 
 ModuleLog::int_type ModuleLog::overflow(int_type c) {
@@ -25,9 +27,20 @@ SongModule::~SongModule() = default;
 
 std::unique_ptr<SongModule> SongModule::Load(std::span<const std::uint8_t> bytes,
                                              Interpolation interpolation, std::string& refusal) {
+  // A song is a GDM file: libopenmpt, which would take any of its dozens of formats, only ever
+  // sees bytes with a GDM header, and what it makes of them must be a GDM module too (a file
+  // its GDM loader refuses would otherwise go on to the other loaders).
+  if (!HasGdmHeader(bytes)) {
+    refusal = "not a GDM module";
+    return nullptr;
+  }
   auto song = std::make_unique<SongModule>();
   try {
     song->module_ = std::make_unique<openmpt::module_ext>(bytes.data(), bytes.size(), song->log_);
+    if (song->module_->get_metadata("type") != "gdm") {
+      refusal = "not a GDM module: " + song->module_->get_metadata("type");
+      return nullptr;
+    }
     // The player's defaults differ between versions: everything that matters is set here (and
     // an unknown setting throws rather than passing unnoticed).
     song->module_->ctl_set_text("play.at_end", "stop");
