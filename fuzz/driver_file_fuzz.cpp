@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       fuzz::Finding("a driver file that is not what its card encodes to");
     }
   }
-  fuzz::WriteDiskFile("fuzz.mse", bytes);
+  if (!fuzz::WriteDiskFile("fuzz.mse", bytes)) return 0;
   pc::DosFiles files(fuzz::DiskDirectory());
   pc::Clock clock(pc::ClockMode::virtual_time);
   pc::SoundKit kit({}, files, clock);

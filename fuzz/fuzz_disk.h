@@ -13,7 +13,9 @@ namespace fuzz {
 
 // Created on first use, removed when the process ends.
 const std::filesystem::path& DiskDirectory();
-void WriteDiskFile(std::string_view name, std::span<const std::uint8_t> bytes);
+// False when the file could not be written whole (a full or read-only temporary directory):
+// the input then tells nothing about the program and is skipped, never reported as a finding.
+[[nodiscard]] bool WriteDiskFile(std::string_view name, std::span<const std::uint8_t> bytes);
 
 // The kit's driver load with the program's settings; its result.
 std::uint16_t LoadDriver(pc::SoundKit& kit, std::string_view file_name);

@@ -20,7 +20,7 @@ void LoadPicture() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  fuzz::WriteDiskFile("fuzz.dat", std::span(data, size));
+  if (!fuzz::WriteDiskFile("fuzz.dat", std::span(data, size))) return 0;
   std::ostream discard(nullptr);
   pc::MachineConfig config;
   config.directory = fuzz::DiskDirectory();
