@@ -53,6 +53,14 @@ void WriteRun(std::uint8_t value, std::uint16_t count) {
   PcxOutputOffset = static_cast<std::uint16_t>(PcxOutputOffset + count);
 }
 
+// File positions are 32-bit long integers: past 2 GiB they wrap, as the original's did.
+std::int32_t LongAdd(std::int32_t a, std::uint32_t b) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + b);
+}
+std::uint32_t LongDifference(std::int32_t a, std::int32_t b) {
+  return static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b);
+}
+
 // Reads the encoded pixels from offset 128 up to the palette marker, block by block.
 void DecodePixels(std::int32_t palette_position) {
   CheckFile(pc::DosSeek(PcxFile, header_bytes));
@@ -63,10 +71,13 @@ void DecodePixels(std::int32_t palette_position) {
   do {
     std::uint16_t got = 0;
     CheckFile(pc::DosRead(PcxFile, PcxReadBuffer, read_buffer_bytes, got));
-    reached += got;
+    reached = LongAdd(reached, got);
     PcxBlockLength = got;
     if (reached > palette_position) {
-      PcxBlockLength = static_cast<std::uint16_t>(got - (reached - palette_position));
+      // The word that the wrapped sum leaves, but never more than the bytes just read: a file
+      // of 2 GiB or more would otherwise decode bytes of the buffer that hold nothing of it.
+      const auto cut = static_cast<std::uint16_t>(got - LongDifference(reached, palette_position));
+      PcxBlockLength = cut < got ? cut : got;
     }
     DecodePcxBlock();
     CheckFile(pc::DosEof(PcxFile, at_end));
@@ -125,7 +136,7 @@ void LoadPcx(std::string_view file_name) {
     ClosePicture();
     return;
   }
-  const auto palette_position = static_cast<std::int32_t>(size - palette_block_bytes);
+  const auto palette_position = static_cast<std::int32_t>(size - palette_block_bytes);  // wraps
   DecodePixels(palette_position);
   ReadPalette(palette_position);
   ClosePicture();

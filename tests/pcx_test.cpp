@@ -162,6 +162,61 @@ TEST_F(LoadPcxRefusal, OnlyTheFirst79CharactersOfTheNameAreUsed) {
   EXPECT_EQ(Graphics()[0], 0x07);
 }
 
+// ---- Files of 2 GiB and more ------------------------------------------------------------------
+
+// A sparse file of `size` bytes: a version 5 header, zeros (single black pixels), and the marker
+// and palette at its end.
+void WriteHugePicture(const std::filesystem::path& path, std::uint64_t size, const Bytes& palette) {
+  const Bytes file = PcxBytes({}, palette);
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(file.data()), 128);
+  out.seekp(static_cast<std::streamoff>(size - 769));
+  out.write(reinterpret_cast<const char*>(file.data()) + 128, 769);
+  ASSERT_TRUE(out.good());
+}
+
+struct HugeCase {
+  const char* name;
+  std::uint64_t size;
+  std::uint32_t decoded;  // bytes of the first block decoded (from offset 0 of the segment)
+};
+
+class PcxHugeFile : public PictureTest, public ::testing::WithParamInterface<HugeCase> {};
+
+// The palette position (size - 769) and the position reached are 32-bit long integers, which
+// wrap past 2 GiB: a palette position that wraps below zero ends the block loop after its first
+// block, which is cut at the word the wrapped difference leaves, but never past the bytes read.
+TEST_P(PcxHugeFile, PositionsWrapAt32BitsAndThePaletteIsFound) {
+  const HugeCase& c = GetParam();
+  WriteHugePicture(directory_.path() / "huge.dat", c.size, FilePalette(8));
+  Graphics().fill(untouched);
+
+  LoadPcx("huge.dat");
+
+  EXPECT_EQ(PcxPalette, Shifted(FilePalette(8)));
+  const auto first_untouched = std::find(Graphics().begin(), Graphics().end(), untouched);
+  EXPECT_EQ(first_untouched - Graphics().begin(), c.decoded);
+  EXPECT_TRUE(std::all_of(first_untouched, Graphics().end(),
+                          [](std::uint8_t b) { return b == untouched; }));
+  EXPECT_EQ(machine_.heap().used(), 0u);
+  EXPECT_EQ(machine_.files().open_count(), 0u);
+}
+
+constexpr std::uint64_t two_gib = std::uint64_t{1} << 31;
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, PcxHugeFile,
+    ::testing::Values(
+        // The block loop reads it all; the position reached passes 2^31 - 1 in its last block.
+        HugeCase{"TwoGib", two_gib, 65536},
+        // The palette position is -2^31: the wrapped cut is 65408 bytes.
+        HugeCase{"PalettePositionAtTheWrap", two_gib + 769, 65408},
+        // A cut of 65528 would pass the 65521 bytes read.
+        HugeCase{"CutBeyondTheBytesRead", two_gib + 769 + 120, 65521},
+        HugeCase{"ThreeGib", 3 * (two_gib / 2), 64639},
+        HugeCase{"LargestDosFile", 2 * two_gib - 1, 64638}),
+    [](const ::testing::TestParamInfo<HugeCase>& param) { return param.param.name; });
+
 // ---- A picture from a real encoder ------------------------------------------------------------
 
 std::string Quoted(const std::filesystem::path& path) {
