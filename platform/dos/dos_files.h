@@ -1,15 +1,18 @@
 // DOS file handles over the host's files, as interrupt 21h offers them: open an existing file by
 // a name relative to the current directory, block reads that return the count, size, absolute
 // seek, end-of-file test and close. Failures come back as DOS error numbers. Files are only ever
-// read: an open for writing is granted read access, since nothing on the disk is written.
+// read: an open for writing is granted read access, since nothing on the disk is written. As
+// under DOS, a handle is the file it opened: its size is the open file's size at the time it is
+// asked (a file that shrinks or grows while it is open is seen as it now is, one renamed over
+// is not seen at all), and a read at or past the end gives no bytes and no error.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace pc {
@@ -48,9 +51,20 @@ class DosFiles {
   const std::filesystem::path& directory() const { return directory_; }
 
  private:
+  // A host file descriptor, closed with its owner.
+  class Descriptor {
+   public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor();
+    Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    Descriptor& operator=(Descriptor&&) = delete;
+    int get() const { return fd_; }
+
+   private:
+    int fd_;
+  };
   struct OpenFile {
-    std::ifstream stream;
-    std::uint32_t size = 0;
+    Descriptor fd;
     std::uint32_t position = 0;
   };
   std::filesystem::path directory_;
