@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -108,6 +109,8 @@ class Xvfb {
   // then both take over that display number.
   ~Xvfb() { server_.terminate(5s); }
   const std::string& display() const { return display_; }
+  // The server goes away under its clients, as when the session ends or the server crashes.
+  void end() { server_.terminate(5s); }
 
  private:
   void start() {
@@ -594,13 +597,27 @@ TEST_F(SdlWindow, CapturesVideoAndSoundWhileTheDiskPlays) {
   EXPECT_GT(fs::file_size(wav), 44u);
 }
 
-TEST_F(SdlWindow, SigtermEndsTheRunAtOnce) {
-  Start();
-  const bool waiting = FindWindow() != 0;
-  if (waiting) kill(program_.pid(), SIGTERM);
-  const auto code = program_.wait(30s);
-  ASSERT_TRUE(code);
-  EXPECT_EQ(*code, waiting ? 255 : 0);
+// Whatever ends the run from outside while the setup screen waits, the program ends as for a
+// closed window: SIGTERM, SIGHUP (the terminal closed) and the X server going away.
+TEST_F(SdlWindow, AnEndFromOutsideEndsTheRunAsAClosedWindowDoes) {
+  struct Case {
+    const char* what;
+    std::function<void()> end;
+  };
+  const Case cases[] = {
+      {"SIGTERM", [this] { kill(program_.pid(), SIGTERM); }},
+      {"SIGHUP", [this] { kill(program_.pid(), SIGHUP); }},
+      {"the X server going away", [this] { x_.end(); }},  // last: it does not come back
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Start();
+    const bool waiting = FindWindow() != 0;
+    if (waiting) c.end();
+    const auto code = program_.wait(30s);
+    ASSERT_TRUE(code) << ReadFile(dir_ / "stderr.txt");
+    EXPECT_EQ(*code, waiting ? 255 : 0) << ReadFile(dir_ / "stderr.txt");
+  }
 }
 
 TEST_F(SdlWindow, AMissingDisplayIsReportedWithANonZeroExit) {

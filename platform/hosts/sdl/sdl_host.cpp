@@ -11,6 +11,7 @@
 
 #include <pthread.h>
 
+#include "platform/hosts/sdl/sdl_display_loss.h"
 #include "platform/hosts/sdl/sdl_frame_mailbox.h"
 
 namespace pc {
@@ -33,15 +34,22 @@ void PushEvent(Uint32 type) {
   SDL_PushEvent(&event);
 }
 
-// Starts `body` on a thread that leaves SIGINT and SIGTERM to the main thread, whose event loop
-// turns them into a stop (SDL's handler queues SDL_QUIT). The threads the program starts (the
-// audio device's) inherit the mask.
+// SIGHUP (the terminal closed) ends the run as SIGTERM does: it becomes one, which SDL's handler
+// queues as SDL_QUIT. raise() is safe in a signal handler.
+void HangUpAsTerminate(int) {
+  std::raise(SIGTERM);
+}
+
+// Starts `body` on a thread that leaves SIGINT, SIGTERM and SIGHUP to the main thread, whose
+// event loop turns them into a stop (SDL's handler queues SDL_QUIT). The threads the program
+// starts (the audio device's) inherit the mask.
 template <typename Body>
 std::thread StartWithoutSignals(Body body) {
   sigset_t signals, previous;
   sigemptyset(&signals);
   sigaddset(&signals, SIGINT);
   sigaddset(&signals, SIGTERM);
+  sigaddset(&signals, SIGHUP);
   pthread_sigmask(SIG_BLOCK, &signals, &previous);
   std::thread thread(std::move(body));
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
@@ -87,6 +95,7 @@ bool SdlHost::open() {
   }
   video_ = true;
   if (!ensure_display()) return false;
+  EndTheProgramWhenTheDisplayGoes(SDL_GetCurrentVideoDriver());
   // The sound kit opens its device on the program's thread; the subsystem starts here, on the
   // main thread, where SDL wants it.
   audio_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
@@ -104,6 +113,14 @@ bool SdlHost::open() {
     return false;
   }
   presenter_.set_icon(options_.icon);
+  // Where SDL handles SIGTERM, SIGHUP is handled as it; elsewhere both keep their defaults.
+  struct sigaction terminate {};
+  if (sigaction(SIGTERM, nullptr, &terminate) == 0 && terminate.sa_handler != SIG_DFL) {
+    struct sigaction hang_up {};
+    hang_up.sa_handler = HangUpAsTerminate;
+    sigemptyset(&hang_up.sa_mask);
+    sigaction(SIGHUP, &hang_up, nullptr);
+  }
   SDL_StartTextInput();
   return true;
 }

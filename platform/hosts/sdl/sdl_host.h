@@ -8,10 +8,11 @@
 // (when it is due while frames come every retrace, or when a frame comes after a still picture)
 // or the program's end wakes it: nothing polls.
 //
-// Closing the window, SIGINT and SIGTERM stop the machine at once (exit code 255, a user break),
-// even inside a delay or a fade. When the program ends by itself its last screen stays in the
-// window, the cursor blinking, until a key or the window's close (unless told to close at once);
-// the exit code is the program's either way.
+// Closing the window, SIGINT, SIGTERM and SIGHUP (the terminal gone) stop the machine at once
+// (exit code 255, a user break), even inside a delay or a fade; the display going away ends the
+// program with the same code (sdl_display_loss.h). When the program ends by itself its last
+// screen stays in the window, the cursor blinking, until a key or the window's close (unless
+// told to close at once); the exit code is the program's either way.
 //
 // Alt+Pause pauses the machine (its time stands still, the sound fades out and holds) and
 // resumes it; while Alt+F12 is held the machine runs as fast as it can, silent. Neither changes
