@@ -1,7 +1,8 @@
 // Each of the disk's sixteen files damaged in each of the ways users manage, under a whole run:
 // pick a card, wait for the menu, play a song, Esc, Q. The table in docs/bad-files.md says what
 // the program does for each; here every row must end as the table says, and in no other way (no
-// hang, no crash, nothing left open or taken).
+// hang, no crash, nothing left open or taken). A run that reaches the time limit would never have
+// ended: that is a failure of its own.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,8 +12,14 @@
 #include <iterator>
 #include <ostream>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "flow/music_disk.h"
 #include "platform/sound/driver_file.h"
@@ -34,7 +41,12 @@ enum class Damage {
   cut_last,
   random,
   directory,
-  large
+  large,
+  large_random,
+  unreadable,
+  fifo,
+  device_link,
+  rewritten
 };
 enum class Sound { plays, silent, either };
 
@@ -62,6 +74,13 @@ void PrintTo(const DiskFile& file, std::ostream* out) {
 
 constexpr std::uintmax_t large_bytes = 100u << 20;
 
+// A file that cannot be opened: the kit's "Error de sonido 5", a skipped picture, or a song's
+// "Runtime error 5", as for a directory of the file's name.
+bool RefusedAtOpen(Damage damage) {
+  return damage == Damage::directory || damage == Damage::unreadable || damage == Damage::fifo ||
+         damage == Damage::device_link;
+}
+
 // What a run gives: its exit code, its standard output, the setup screen's top line when the
 // driver failed, and how the song sounded.
 struct Outcome {
@@ -75,19 +94,18 @@ Outcome Expected(Kind kind, Damage damage) {
   switch (kind) {
     case Kind::driver:
       if (damage == Damage::missing) return {0, "", "Error de sonido 2", Sound::silent};
-      if (damage == Damage::directory) return {0, "", "Error de sonido 5", Sound::silent};
+      if (RefusedAtOpen(damage)) return {0, "", "Error de sonido 5", Sound::silent};
+      if (damage == Damage::rewritten) return {};  // loaded before it changed
       return {0, "", "Error de sonido 10", Sound::silent};
     case Kind::picture:
       return {};  // skipped, or shown with the palette before it; the run goes on
     case Kind::song:
       if (damage == Damage::missing)
         return {2, "Runtime error 2 at PlaySong.\n", "", Sound::silent};
-      if (damage == Damage::directory) {
-        return {5, "Runtime error 5 at PlaySong.\n", "", Sound::silent};
-      }
+      if (RefusedAtOpen(damage)) return {5, "Runtime error 5 at PlaySong.\n", "", Sound::silent};
       // A module short of its last byte still plays; one cut in half is the player's call (ours
-      // refuses the test songs then).
-      if (damage == Damage::cut_last) return {};
+      // refuses the test songs then). One rewritten while it plays is in memory already.
+      if (damage == Damage::cut_last || damage == Damage::rewritten) return {};
       if (damage == Damage::cut_half) return {0, "", "", Sound::either};
       return {0, "", "", Sound::silent};
   }
@@ -97,6 +115,13 @@ Outcome Expected(Kind kind, Damage damage) {
 std::vector<std::uint8_t> ReadFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteRandom(const TempDisk& disk, const DiskFile& file, std::size_t bytes) {
+  std::mt19937 random(static_cast<unsigned>(std::hash<std::string>()(file.name)));
+  std::vector<std::uint8_t> noise(bytes);
+  for (std::uint8_t& b : noise) b = static_cast<std::uint8_t>(random());
+  disk.write(file.name, noise);
 }
 
 void Spoil(const TempDisk& disk, const DiskFile& file, Damage damage) {
@@ -124,13 +149,9 @@ void Spoil(const TempDisk& disk, const DiskFile& file, Damage damage) {
     case Damage::cut_last:
       keep(good.size() - 1);
       break;
-    case Damage::random: {
-      std::mt19937 random(static_cast<unsigned>(std::hash<std::string>()(file.name)));
-      std::vector<std::uint8_t> noise(good.size());
-      for (std::uint8_t& b : noise) b = static_cast<std::uint8_t>(random());
-      disk.write(file.name, noise);
+    case Damage::random:
+      WriteRandom(disk, file, good.size());
       break;
-    }
     case Damage::directory:
       std::filesystem::remove(path);
       std::filesystem::create_directory(path);
@@ -138,30 +159,95 @@ void Spoil(const TempDisk& disk, const DiskFile& file, Damage damage) {
     case Damage::large:
       std::filesystem::resize_file(path, large_bytes);
       break;  // sparse
+    case Damage::large_random: {
+      WriteRandom(disk, file, large_bytes);
+      // A picture's version byte that passes, so that all of it is decoded.
+      if (file.kind == Kind::picture) {
+        std::fstream(path, std::ios::in | std::ios::out | std::ios::binary).seekp(1).put(5);
+      }
+      break;
+    }
+    case Damage::unreadable:
+      std::filesystem::permissions(path, std::filesystem::perms::none);
+      break;
+    case Damage::fifo:
+      std::filesystem::remove(path);
+      ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0);
+      break;
+    case Damage::device_link:
+      std::filesystem::remove(path);
+      std::filesystem::create_symlink("/dev/zero", path);
+      break;
+    case Damage::rewritten:
+      break;  // while the song plays: FileRewriter
   }
 }
 
+// Rewrites the file in place, with a good file of another length, once the song has started.
+class FileRewriter : public pc::RetraceObserver {
+ public:
+  FileRewriter(const TempDisk& disk, const DiskFile& file) : disk_(disk), file_(file) {}
+  void on_retrace(std::uint64_t, const pc::VgaCard&) override {
+    if (done_ || !pc::CurrentMachine().sound().playing()) return;
+    done_ = true;
+    switch (file_.kind) {
+      case Kind::driver:
+        disk_.write(file_.name, pc::EncodeDriverFile(pc::card_drivers[0].format));
+        break;
+      case Kind::picture:
+        disk_.write_picture(file_.name, fixture::TestPicture(99));
+        break;
+      case Kind::song:
+        disk_.write_song(file_.name, fixture::TestSong(4));
+        break;
+    }
+  }
+  bool done() const { return done_; }
+
+ private:
+  const TempDisk& disk_;
+  const DiskFile& file_;
+  bool done_ = false;
+};
+
 const char* Name(Damage damage) {
-  constexpr const char* names[] = {"missing",     "empty",      "one byte", "cut in the header",
-                                   "cut in half", "cut by one", "random",   "a directory",
-                                   "100 MB"};
+  constexpr const char* names[] = {"missing",
+                                   "empty",
+                                   "one byte",
+                                   "cut in the header",
+                                   "cut in half",
+                                   "cut by one",
+                                   "random",
+                                   "a directory",
+                                   "100 MB",
+                                   "100 MB of random bytes",
+                                   "no read permission",
+                                   "a FIFO",
+                                   "a symlink to a device",
+                                   "rewritten while the song plays"};
   return names[static_cast<int>(damage)];
 }
 
 // Card, song, then Esc while the song plays and Q when the menu is back. Keys typed during the
 // intro wait for the menu, so only Esc needs its time: the intro, the menu's fade-in and the
-// fade to white are over by then.
-KeyScript Keys(const DiskFile& file) {
+// fade to white are over by then. A 100 MB picture of random bytes holds the intro or the menu
+// for about 80 s each time it is shown (its runs are charged as video memory fills): then Q is
+// typed at once, after the song's key, and Esc every few seconds until the song has surely come.
+KeyScript Keys(const DiskFile& file, Damage damage) {
   const int card = file.kind == Kind::driver ? file.key : 5;
   const int song = file.kind == Kind::song ? file.key : 1;
   constexpr double song_playing = 28.0;
-  return KeyScript()
-      .press(0.5, static_cast<std::uint8_t>(scan::digit_1 + card - 1),
+  KeyScript keys;
+  keys.press(0.5, static_cast<std::uint8_t>(scan::digit_1 + card - 1),
              static_cast<char>('0' + card))
       .press(1.0, static_cast<std::uint8_t>(scan::digit_1 + song - 1),
-             static_cast<char>('0' + song))
-      .press(song_playing, scan::esc, 0x1B)
-      .press(song_playing + 4.0, scan::q, 'q');
+             static_cast<char>('0' + song));
+  if (damage == Damage::large_random) {
+    keys.press(1.5, scan::q, 'q');
+    for (double t = song_playing; t < 300; t += 5) keys.press(t, scan::esc, 0x1B);
+    return keys;
+  }
+  return keys.press(song_playing, scan::esc, 0x1B).press(song_playing + 4.0, scan::q, 'q');
 }
 
 bool Silent(const pc::Machine& machine) {
@@ -175,41 +261,135 @@ bool Silent(const pc::Machine& machine) {
   return true;
 }
 
+// What a run showed, in a form that crosses a pipe (a run as another user is a child process).
+struct Observed {
+  int exit_code = 0;
+  bool at_limit = false;
+  std::string reason;
+  std::string out;
+  std::string top;
+  bool credits = false;
+  bool silent = false;
+  std::size_t open_files = 0;
+  std::size_t heap_used = 0;
+  bool rewritten = false;
+
+  std::string encode() const {
+    std::ostringstream text;
+    text << exit_code << ' ' << at_limit << ' ' << credits << ' ' << silent << ' ' << open_files
+         << ' ' << heap_used << ' ' << rewritten << '\n'
+         << reason << '\0' << out << '\0' << top << '\0';
+    return text.str();
+  }
+  static Observed Decode(const std::string& bytes) {
+    Observed o;
+    std::istringstream text(bytes);
+    text >> o.exit_code >> o.at_limit >> o.credits >> o.silent >> o.open_files >> o.heap_used >>
+        o.rewritten;
+    text.ignore(1);
+    std::getline(text, o.reason, '\0');
+    std::getline(text, o.out, '\0');
+    std::getline(text, o.top, '\0');
+    return o;
+  }
+};
+
+Observed RunWhole(const TempDisk& disk, const DiskFile& file, Damage damage) {
+  FileRewriter rewriter(disk, file);
+  const auto limit =
+      std::chrono::seconds(damage == Damage::large_random ? 600 : 120);  // a hang ends here
+  const auto run =
+      fixture::RunStage(disk, MusicDisk, Keys(file, damage),
+                        damage == Damage::rewritten ? &rewriter : nullptr,
+                        [&](pc::MachineConfig& config) {
+                          config.stop_at = limit;
+                          // A 100 MB picture takes a minute to read from the period disk; a
+                          // machine a hundred times as fast keeps the keys' times.
+                          if (damage == Damage::large) config.period.speed = 100;
+                        });
+  const pc::Machine& machine = *run->machine;
+  Observed o;
+  o.exit_code = run->result.exit_code;
+  o.at_limit = run->result.by_host;
+  o.reason = run->result.reason;
+  o.out = run->out.str();
+  const std::string top = fixture::TextRow(machine.vga(), 0);
+  o.top = top.substr(0, top.find_last_not_of(' ') + 1);
+  o.credits = fixture::TextRow(machine.vga(), 2).find("Public Release") != std::string::npos;
+  o.silent = Silent(machine);
+  o.open_files = const_cast<pc::Machine&>(machine).files().open_count();
+  o.heap_used = const_cast<pc::Machine&>(machine).heap().used();
+  o.rewritten = rewriter.done();
+  return o;
+}
+
+// Root reads any file: the run goes to a child process as the user nobody, which cannot.
+Observed RunAsAnotherUser(const TempDisk& disk, const DiskFile& file, Damage damage) {
+  if (::geteuid() != 0) return RunWhole(disk, file, damage);
+  const passwd* nobody = ::getpwnam("nobody");
+  if (nobody == nullptr) {
+    ADD_FAILURE() << "no user nobody to run as";
+    return {};
+  }
+  int fds[2];
+  if (::pipe(fds) != 0) {
+    ADD_FAILURE() << "no pipe";
+    return {};
+  }
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(fds[0]);
+    if (::setgid(nobody->pw_gid) != 0 || ::setuid(nobody->pw_uid) != 0) ::_exit(2);
+    const std::string observed = RunWhole(disk, file, damage).encode();
+    const bool written =
+        ::write(fds[1], observed.data(), observed.size()) == static_cast<ssize_t>(observed.size());
+    ::_exit(written ? 0 : 3);
+  }
+  ::close(fds[1]);
+  std::string bytes;
+  char chunk[4096];
+  for (ssize_t n; (n = ::read(fds[0], chunk, sizeof chunk)) > 0;) bytes.append(chunk, n);
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the run as nobody failed";
+  return Observed::Decode(bytes);
+}
+
 class BadFiles : public testing::TestWithParam<DiskFile> {};
 
 TEST_P(BadFiles, EndAsTheTableSays) {
   const DiskFile& file = GetParam();
   for (const Damage damage :
        {Damage::missing, Damage::empty, Damage::one_byte, Damage::cut_early, Damage::cut_half,
-        Damage::cut_last, Damage::random, Damage::directory, Damage::large}) {
+        Damage::cut_last, Damage::random, Damage::directory, Damage::large, Damage::large_random,
+        Damage::unreadable, Damage::fifo, Damage::device_link, Damage::rewritten}) {
     SCOPED_TRACE(std::string(file.name) + " " + Name(damage));
     TempDisk disk;
     disk.write_everything();
     Spoil(disk, file, damage);
     const Outcome expected = Expected(file.kind, damage);
-    const auto run = fixture::RunStage(
-        disk, MusicDisk, Keys(file), nullptr, [damage](pc::MachineConfig& config) {
-          config.stop_at = std::chrono::seconds(120);  // a hang ends here, as a host stop
-          // A 100 MB picture takes a minute to read from the period disk; a machine a hundred
-          // times as fast keeps the keys' times.
-          if (damage == Damage::large) config.period.speed = 100;
-        });
-    pc::Machine& machine = *run->machine;
-    EXPECT_FALSE(run->result.by_host) << run->result.reason;
-    EXPECT_EQ(run->result.exit_code, expected.exit_code);
-    EXPECT_EQ(run->out.str(), expected.out);
-    const std::string top = fixture::TextRow(machine.vga(), 0);
+    const Observed run = damage == Damage::unreadable ? RunAsAnotherUser(disk, file, damage)
+                                                      : RunWhole(disk, file, damage);
+    if (run.at_limit) {
+      ADD_FAILURE() << "the run did not end by itself: " << run.reason;
+      continue;
+    }
+    EXPECT_EQ(run.exit_code, expected.exit_code);
+    EXPECT_EQ(run.out, expected.out);
     if (!expected.sound_error.empty()) {
-      EXPECT_EQ(top.substr(0, top.find_last_not_of(' ') + 1), expected.sound_error);
+      EXPECT_EQ(run.top, expected.sound_error);
     } else if (expected.exit_code == 0) {
-      EXPECT_NE(fixture::TextRow(machine.vga(), 2).find("Public Release"), std::string::npos)
-          << "the run ends on the credits";
+      EXPECT_TRUE(run.credits) << "the run ends on the credits";
     }
     if (expected.sound != Sound::either) {
-      EXPECT_EQ(Silent(machine), expected.sound == Sound::silent);
+      EXPECT_EQ(run.silent, expected.sound == Sound::silent);
     }
-    EXPECT_EQ(machine.files().open_count(), 0u);
-    EXPECT_EQ(machine.heap().used(), 0u);
+    if (damage == Damage::rewritten && expected.sound != Sound::silent) {
+      EXPECT_TRUE(run.rewritten) << "the file was rewritten while the song played";
+    }
+    EXPECT_EQ(run.open_files, 0u);
+    EXPECT_EQ(run.heap_used, 0u);
   }
 }
 
