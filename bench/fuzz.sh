@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Runs every fuzz target for a given time, all at once, each over a scratch copy of its seed
-# corpus (the repository's corpus is left as it is), and prints each target's last stats line.
+# Runs every fuzz target for a given time, each over a scratch copy of its seed corpus (the
+# repository's corpus is left as it is) with its dictionary, and prints each target's last stats
+# line. All run at once unless FUZZ_JOBS says how many may (on a shared machine, say 2);
+# FUZZ_TARGETS picks some ("pcx song_module").
 #   bench/fuzz.sh [seconds per target, default 600] [scratch directory, default a new temp dir]
 # Needs the fuzz preset built: cmake --preset fuzz && cmake --build --preset fuzz --target fuzz_targets
 # Findings (crash-*, timeout-*, oom-* files) stay in the scratch directory; the exit status is 1
@@ -9,8 +11,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-600}
 scratch=${2:-$(mktemp -d "${TMPDIR:-/tmp}/tessaloop-fuzz.XXXXXX")}
-bin=build/fuzz/fuzz
-targets=(pcx crunched_text driver_file song_module key_script)
+bin=${FUZZ_BIN:-build/fuzz/fuzz}  # FUZZ_BIN: a copy, to rebuild while they run
+read -r -a targets <<<"${FUZZ_TARGETS:-$(cd fuzz/corpus && echo *)}"
+jobs=${FUZZ_JOBS:-${#targets[@]}}
 
 for target in "${targets[@]}"; do
   [ -x "$bin/fuzz_$target" ] || { echo "missing $bin/fuzz_$target: build the fuzz preset" >&2; exit 2; }
@@ -18,10 +21,12 @@ done
 
 pids=()
 for target in "${targets[@]}"; do
+  while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do sleep 1; done
   mkdir -p "$scratch/$target/corpus" "$scratch/$target/findings"
   cp -n fuzz/corpus/"$target"/* "$scratch/$target/corpus/"
   options=(-max_total_time="$seconds" -timeout=30 -rss_limit_mb=2048 -print_final_stats=1
            -artifact_prefix="$scratch/$target/findings/")
+  [ -f "fuzz/$target.dict" ] && options+=(-dict="fuzz/$target.dict")
   # Pictures long enough to reach the loader's second 65521-byte block; modules of a useful size.
   [ "$target" = pcx ] && options+=(-max_len=140000 -len_control=20)
   [ "$target" = song_module ] && options+=(-max_len=65536 -len_control=20)

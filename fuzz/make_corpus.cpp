@@ -127,6 +127,30 @@ void WriteKeyScripts(const std::filesystem::path& dir) {
                             "1 ctrl+break\n2 pgdn\n2.5 !\n\n3 SPACE\n"));
 }
 
+void WriteRecordings(const std::filesystem::path& dir) {
+  auto text = [](std::string_view s) { return Bytes(s.begin(), s.end()); };
+  Write(dir / "keys", text("0.5 1\n0.6 shift+f1\n1 alt+x\n1.2 kp7\n1.5 esc\n"));
+  Write(dir / "break", text("# leave at once\n0.2 ctrl+break\n"));
+  Write(dir / "bad_line", text("1 q\n0.5 q\n"));
+}
+
+void WriteCommandLines(const std::filesystem::path& dir) {
+  // Arguments apart at NUL bytes.
+  auto arguments = [](std::string_view s) { return Bytes(s.begin(), s.end()); };
+  using namespace std::string_view_literals;
+  Write(dir / "record", arguments("--record\0out\0--keys\0keys.txt\0--until=12.5"sv));
+  Write(dir / "window", arguments("--fullscreen\0--capture-dir=shots"sv));
+  Write(dir / "wrong", arguments("--until\0--help"sv));
+}
+
+void WriteNameLookups(const std::filesystem::path& dir) {
+  // The name asked for, then the files there.
+  auto text = [](std::string_view s) { return Bytes(s.begin(), s.end()); };
+  Write(dir / "exact", text("Song.GDM\nsong.gdm\nSONG.GDM\nSong.GDM\n"));
+  Write(dir / "blind", text("main.dat\nMain.Dat\nMAIN.DAT\nqv.dat\n"));
+  Write(dir / "path", text("sub\\edge.gdm\nedge.gdm\n"));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -140,5 +164,8 @@ int main(int argc, char** argv) {
   WriteDrivers(root / "driver_file");
   WriteSongs(root / "song_module");
   WriteKeyScripts(root / "key_script");
+  WriteRecordings(root / "recording");
+  WriteCommandLines(root / "command_line");
+  WriteNameLookups(root / "dos_name");
   return 0;
 }
