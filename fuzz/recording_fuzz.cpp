@@ -11,8 +11,8 @@
 #include <string_view>
 
 #include "fuzz/fuzz_disk.h"
-#include "platform/hosts/recorder.h"
-#include "platform/key_script.h"
+#include "platform/hosts/recording/recorder.h"
+#include "platform/hosts/key_script.h"
 #include "platform/pc.h"
 
 namespace {

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "platform/clock.h"
-#include "platform/dos_files.h"
-#include "platform/driver_file.h"
-#include "platform/sound_kit.h"
+#include "platform/dos/dos_files.h"
+#include "platform/sound/driver_file.h"
+#include "platform/sound/sound_kit.h"
 #include "tests/disk_fixture.h"
 #include "tests/square_tune.h"
 

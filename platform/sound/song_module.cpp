@@ -5,7 +5,7 @@
 #include <libopenmpt/libopenmpt_ext.hpp>
 #include <string>
 
-#include "platform/gdm_signature.h"
+#include "platform/sound/gdm_signature.h"
 
 namespace pc {
 

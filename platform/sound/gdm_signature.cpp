@@ -1,4 +1,4 @@
-#include "platform/gdm_signature.h"
+#include "platform/sound/gdm_signature.h"
 
 #include <algorithm>
 #include <array>
