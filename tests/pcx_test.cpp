@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -180,6 +181,10 @@ struct HugeCase {
   std::uint64_t size;
   std::uint32_t decoded;  // bytes of the first block decoded (from offset 0 of the segment)
 };
+
+void PrintTo(const HugeCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class PcxHugeFile : public PictureTest, public ::testing::WithParamInterface<HugeCase> {};
 
