@@ -53,7 +53,7 @@ void WriteRun(std::uint8_t value, std::uint16_t count) {
   PcxOutputOffset = static_cast<std::uint16_t>(PcxOutputOffset + count);
 }
 
-// File positions are 32-bit long integers: past 2 GiB they wrap, as the original's did.
+// File positions are 32-bit long integers: past 2 GiB they wrap, and never overflow.
 std::int32_t LongAdd(std::int32_t a, std::uint32_t b) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + b);
 }

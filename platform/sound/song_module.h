@@ -40,7 +40,8 @@ class ModuleLog final : public std::streambuf {
 
 class SongModule {
  public:
-  // The module, or null when the player does not take the bytes; then `refusal` says why.
+  // The module, or null when the bytes are not a GDM module the player takes; then `refusal`
+  // says why.
   static std::unique_ptr<SongModule> Load(std::span<const std::uint8_t> bytes,
                                           Interpolation interpolation, std::string& refusal);
   SongModule();
