@@ -80,7 +80,9 @@ std::optional<Answer> Lookup(const std::filesystem::path& directory,
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::vector<std::string> lines =
       Lines(std::string_view(reinterpret_cast<const char*>(data), size));
+  // The name as DOS takes it: up to its first NUL.
   const std::string asked = lines.front();
+  const std::string name = asked.substr(0, asked.find('\0'));
   std::vector<std::string> files;
   for (std::size_t i = 1; i < lines.size() && files.size() < max_files; ++i) {
     if (Makeable(lines[i]) && std::find(files.begin(), files.end(), lines[i]) == files.end()) {
@@ -92,15 +94,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto second = Lookup(fuzz::DiskDirectory() / "reversed", reversed, asked);
   if (!first || !second) return 0;  // the scratch directory is full
   if (!(*first == *second)) fuzz::Finding("the answer depends on the order the files were made");
-  if (first->error != 0 || asked.find_first_of("/\\") != std::string::npos) return 0;
+  if (first->error != 0 || name.find_first_of("/\\") != std::string::npos) return 0;
   std::optional<std::string> expected;
-  for (const std::string& name : files) {
-    if (!SameIgnoringCase(name, asked)) continue;
-    if (name == asked) {
-      expected = name;
+  for (const std::string& file : files) {
+    if (!SameIgnoringCase(file, name)) continue;
+    if (file == name) {
+      expected = file;
       break;
     }
-    if (!expected || name < *expected) expected = name;
+    if (!expected || file < *expected) expected = file;
   }
   if (expected && first->opened != *expected) fuzz::Finding("not the file the rule picks");
   if (!expected && first->opened.size() > 0) fuzz::Finding("a file that does not match");

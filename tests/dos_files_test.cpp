@@ -61,6 +61,11 @@ TEST_F(DosFilesTest, OpenFailuresGiveTheirDosNumbers) {
       EXPECT_EQ(pc::DosClose(handle), 0) << c.name;
     }
   }
+  // A DOS name ends at its first NUL, whatever follows it.
+  std::uint16_t handle = 0;
+  EXPECT_EQ(pc::DosOpen(std::string_view("main.dat\0x", 10), pc::open_read_only, handle), 0);
+  EXPECT_EQ(pc::DosClose(handle), 0);
+  EXPECT_EQ(pc::DosOpen(std::string_view("\0main.dat", 9), pc::open_read_only, handle), 2);
 }
 
 TEST_F(DosFilesTest, HandlesRunOutAndStaleHandlesAreRefused) {

@@ -67,6 +67,7 @@ DosFiles::DosFiles(std::filesystem::path directory) : directory_(std::move(direc
 
 std::uint16_t DosFiles::open(std::string_view name, std::uint8_t mode, std::uint16_t& handle) {
   if ((mode & 0x07) > 2) return dos_error::invalid_access_code;
+  name = name.substr(0, name.find('\0'));  // a DOS name is ASCIIZ: it ends at its first NUL
   if (name.empty()) return dos_error::file_not_found;
   const std::filesystem::path path = Resolve(directory_, name);
   std::error_code error;
