@@ -149,6 +149,8 @@ void WriteNameLookups(const std::filesystem::path& dir) {
   Write(dir / "exact", text("Song.GDM\nsong.gdm\nSONG.GDM\nSong.GDM\n"));
   Write(dir / "blind", text("main.dat\nMain.Dat\nMAIN.DAT\nqv.dat\n"));
   Write(dir / "path", text("sub\\edge.gdm\nedge.gdm\n"));
+  using namespace std::string_view_literals;
+  Write(dir / "nul", text("main.dat\0junk\nMAIN.DAT\nmain.dat\0junk\n"sv));
 }
 
 }  // namespace
