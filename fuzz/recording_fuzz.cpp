@@ -11,8 +11,9 @@
 #include <string_view>
 
 #include "fuzz/fuzz_disk.h"
-#include "platform/hosts/recording/recorder.h"
+#include "platform/hosts/exit_codes.h"
 #include "platform/hosts/key_script.h"
+#include "platform/hosts/recording/recorder.h"
 #include "platform/pc.h"
 
 namespace {
@@ -46,10 +47,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::ostringstream out;
   std::ostringstream log;
   const int code = pc::RunRecording(options, ReadEveryKey, out, false, log);
-  if (code == pc::record_exit::cant_write) return 0;  // the scratch directory is full
+  if (code == pc::exit_code::cant_write) return 0;  // the scratch directory is full
   const bool parses = Parses(std::string_view(reinterpret_cast<const char*>(data), size));
-  if ((code == pc::record_exit::usage) == parses) fuzz::Finding("recorder and parser differ");
-  if (code == pc::record_exit::usage) {
+  if ((code == pc::exit_code::usage) == parses) fuzz::Finding("recorder and parser differ");
+  if (code == pc::exit_code::usage) {
     const std::string message = log.str();
     if (message.find(options.key_script.string()) == std::string::npos ||
         message.find("line ") == std::string::npos) {
@@ -58,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   // Cut short at the time limit or when the keys ran out, or ended by Ctrl+Break.
-  if (code != pc::record_exit::cut_short && code != 255) fuzz::Finding("an unexpected exit code");
+  if (code != pc::exit_code::cut_short && code != 255) fuzz::Finding("an unexpected exit code");
   for (const char* file : {"video.ffconcat", "audio.wav", "frame-000000.png"}) {
     if (!std::filesystem::exists(options.directory / file))
       fuzz::Finding("a recording file missing");

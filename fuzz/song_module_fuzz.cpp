@@ -14,6 +14,7 @@
 #include "platform/dos/dos_files.h"
 #include "platform/sound/driver_file.h"
 #include "platform/sound/sound_kit.h"
+#include "tools/lib/card_drivers.h"
 
 namespace {
 

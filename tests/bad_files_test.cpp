@@ -24,6 +24,7 @@
 #include "flow/music_disk.h"
 #include "platform/sound/driver_file.h"
 #include "tests/stage_run.h"
+#include "tools/lib/card_drivers.h"
 
 namespace {
 
@@ -192,7 +193,7 @@ class FileRewriter : public pc::RetraceObserver {
     done_ = true;
     switch (file_.kind) {
       case Kind::driver:
-        disk_.write(file_.name, pc::EncodeDriverFile(pc::card_drivers[0].format));
+        disk_.write(file_.name, pc::EncodeDriverFile(tools::card_drivers[0].format));
         break;
       case Kind::picture:
         disk_.write_picture(file_.name, fixture::TestPicture(99));

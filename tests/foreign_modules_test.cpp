@@ -175,7 +175,7 @@ KitRun PlayThroughTheKit(const Bytes& bytes) {
   disk.write("song.gdm", bytes);
   pc::DosFiles files(disk.path());
   pc::Clock clock(pc::ClockMode::virtual_time);
-  pc::SoundKit kit(pc::AudioBackend::capture, files, clock);
+  pc::SoundKit kit({}, files, clock);
   std::uint16_t port = 0;
   std::uint8_t irq = 0;
   std::uint8_t dma = 0;
