@@ -175,6 +175,7 @@ RunResult SdlHost::run(Machine& machine, void (*entry)(),
   std::thread program = StartWithoutSignals([&] {
     result = RunGuarded(machine, entry);
     if (at_end) at_end(result);
+    SetExitCodeWhenTheDisplayGoes(result.exit_code);
     if (!options_.exit_at_end && !result.by_host) {
       ended_.store(true, std::memory_order_release);
       PushEvent(title_event_);
