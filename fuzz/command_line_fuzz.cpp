@@ -32,5 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                 *options.until_seconds > 1e6)) {
     fuzz::Finding("a time limit that the recorder cannot take");
   }
+  if (options.volume_percent < 0 || options.volume_percent > 100) {
+    fuzz::Finding("a volume outside 0 to 100 percent");
+  }
   return 0;
 }
