@@ -232,8 +232,9 @@ const char* Name(Damage damage) {
 // Card, song, then Esc while the song plays and Q when the menu is back. Keys typed during the
 // intro wait for the menu, so only Esc needs its time: the intro, the menu's fade-in and the
 // fade to white are over by then. A 100 MB picture of random bytes holds the intro or the menu
-// for about 80 s each time it is shown (its runs are charged as video memory fills): then Q is
-// typed at once, after the song's key, and Esc every few seconds until the song has surely come.
+// for minutes each time it is shown (its runs are charged as video memory fills, its bytes as
+// reads from the period disk): then Q is typed at once, after the song's key, and Esc every few
+// seconds until the song has surely come.
 KeyScript Keys(const DiskFile& file, Damage damage) {
   const int card = file.kind == Kind::driver ? file.key : 5;
   const int song = file.kind == Kind::song ? file.key : 1;
