@@ -52,6 +52,10 @@ struct BeamCase {
   int shows_from_row;
 };
 
+void PrintTo(const BeamCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
 class BeamAt : public testing::TestWithParam<BeamCase> {};
 
 TEST_P(BeamAt, ChangeShowsFromTheRowReached) {

@@ -154,6 +154,10 @@ struct Form {
   int height;
 };
 
+void PrintTo(const Form& form, std::ostream* out) {
+  *out << form.name;
+}
+
 class VideoRecording : public testing::TestWithParam<Form> {};
 
 TEST_P(VideoRecording, HoldsTheRunInStepAndAsTheFramesWere) {
