@@ -21,9 +21,9 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-constexpr const char* kSongs[] = {"edge.gdm",     "x.gdm",        "d3song.gdm",
-                                  "dontforg.gdm", "espectra.gdm", "why.gdm"};
-constexpr double kSongSeconds = 20;
+constexpr const char* song_files[] = {"edge.gdm",     "x.gdm",        "d3song.gdm",
+                                      "dontforg.gdm", "espectra.gdm", "why.gdm"};
+constexpr double song_seconds = 20;
 
 // Card 1 at 1 s; after the intro each song in turn for 20 s of plasma; then Q. A key pressed
 // during a fade waits in the keyboard buffer, so the times need no precision.
@@ -33,7 +33,7 @@ std::string ShowKeys() {
   double t = 23;
   for (int song = 1; song <= 6; ++song) {
     keys << t << ' ' << song << '\n';
-    t += 1 + kSongSeconds;  // the fade to white, then the song
+    t += 1 + song_seconds;  // the fade to white, then the song
     keys << t << " esc\n";
     t += 2.5;  // the fade to black and the menu's fade-in
   }
@@ -100,10 +100,10 @@ int main(int argc, char** argv) {
   std::ofstream(work / "keys.txt") << ShowKeys();
 
   // The same music through openmpt123, at the same rate, from copies in a folder of their own.
-  for (const char* song : kSongs) fs::copy_file(disk / song, work / song);
+  for (const char* song : song_files) fs::copy_file(disk / song, work / song);
   std::string command = "openmpt123 --quiet --render --force --samplerate 41000 --end-time " +
-                        std::to_string(static_cast<int>(kSongSeconds));
-  for (const char* song : kSongs) command += " " + (work / song).string();
+                        std::to_string(static_cast<int>(song_seconds));
+  for (const char* song : song_files) command += " " + (work / song).string();
   command += " >/dev/null 2>&1";
   const auto render_start = Clock::now();
   const int render_code = std::system(command.c_str());
@@ -111,7 +111,7 @@ int main(int argc, char** argv) {
   std::printf(
       "openmpt123 --render of the six songs for %.0f s each: exit %d, in %.3f s: %.0fx "
       "real time\n",
-      kSongSeconds, render_code, rendered, 6 * kSongSeconds / rendered);
+      song_seconds, render_code, rendered, 6 * song_seconds / rendered);
 
   const fs::path frames = work / "recording";
   const Recorded png = RecordShow(disk, work, frames);

@@ -65,7 +65,7 @@ struct Stage {
 };
 
 // Setup waits for a card; the intro runs about 18.5 s after the card; the menu; a song's loop.
-constexpr Stage kStages[] = {
+constexpr Stage bench_stages[] = {
     {"setup waiting", 0.5, 3.0, "1"},
     {"intro", 5.0, 20.0, nullptr},
     {"menu", 24.0, 27.0, "1"},
@@ -129,7 +129,7 @@ int main(int argc, char** argv) {
 
   const Clock::time_point start = Clock::now();
   std::thread driver([&] {
-    for (const Stage& stage : kStages) {
+    for (const Stage& stage : bench_stages) {
       SleepUntil(start, stage.from);
       const double cpu = ProcessCpuSeconds();
       const Clock::time_point from = Clock::now();

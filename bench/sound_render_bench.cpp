@@ -28,7 +28,7 @@ Bytes BusyTune() {
   tune.channel_pans = {0, 15, 3, 12, 6, 9, 1, 14};
   tune.orders = {0};
   gdm::Pattern pattern;
-  for (int row = 0; row < gdm::kRowsPerPattern; ++row) {
+  for (int row = 0; row < gdm::rows_per_pattern; ++row) {
     for (std::uint8_t channel = 0; channel < 8; ++channel) {
       const auto semitone = static_cast<std::uint8_t>((row * 5 + channel * 7) % 12);
       pattern.rows[row].push_back(

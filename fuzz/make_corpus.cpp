@@ -84,22 +84,22 @@ gdm::Module SmallSong(int channels, bool effects) {
   square.loop = gdm::Loop{0, 32};
   module.samples.push_back(square);
   gdm::Pattern pattern;
-  for (int row = 0; row < gdm::kRowsPerPattern; row += 8) {
+  for (int row = 0; row < gdm::rows_per_pattern; row += 8) {
     for (int channel = 0; channel < channels; ++channel) {
       gdm::Cell cell;
       cell.channel = static_cast<std::uint8_t>(channel);
       cell.note = gdm::Note{4, static_cast<std::uint8_t>((row / 8 + channel * 3) % 12)};
       cell.sample = 1;
       if (effects) {
-        cell.effects.push_back({gdm::Command::kVibrato, 0x44});
-        cell.effects.push_back({gdm::Command::kVolumeSlide, 0x0F});
+        cell.effects.push_back({gdm::Command::vibrato, 0x44});
+        cell.effects.push_back({gdm::Command::volume_slide, 0x0F});
       }
       pattern.rows[static_cast<std::size_t>(row)].push_back(cell);
     }
   }
   if (effects) {
     gdm::Cell jump;
-    jump.effects.push_back({gdm::Command::kPositionJump, 0});
+    jump.effects.push_back({gdm::Command::position_jump, 0});
     pattern.rows[63].push_back(jump);
   }
   module.patterns.push_back(pattern);

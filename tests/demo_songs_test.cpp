@@ -20,8 +20,8 @@
 
 namespace {
 
-constexpr int kRate = 44100;
-const char* const kSongs[] = {"edge", "x", "d3song", "dontforg", "espectra", "why"};
+constexpr int rate = 44100;
+const char* const song_names[] = {"edge", "x", "d3song", "dontforg", "espectra", "why"};
 
 std::vector<std::uint8_t> Song(const std::string& name) {
   return test_support::ReadFileBytes(std::string(TESSALOOP_DISK_DIR) + "/" + name + ".gdm");
@@ -59,17 +59,17 @@ void Fft(std::vector<std::complex<double>>& x) {
 // The power between 2 and 8 kHz against the whole, in dB, of the two sides summed: the
 // spectra of windows of 8192 samples, added up.
 double PresenceDb(const std::vector<float>& audio) {
-  constexpr std::size_t kWindow = 8192;
-  const auto bin = [](double hz) { return static_cast<std::size_t>(hz * kWindow / kRate); };
+  constexpr std::size_t window = 8192;
+  const auto bin = [](double hz) { return static_cast<std::size_t>(hz * window / rate); };
   double band = 0, total = 1e-12;
-  std::vector<std::complex<double>> x(kWindow);
-  for (std::size_t start = 0; start + 2 * kWindow <= audio.size(); start += 2 * kWindow) {
-    for (std::size_t i = 0; i < kWindow; ++i) {
-      const double hann = 0.5 - 0.5 * std::cos(2 * M_PI * static_cast<double>(i) / kWindow);
+  std::vector<std::complex<double>> x(window);
+  for (std::size_t start = 0; start + 2 * window <= audio.size(); start += 2 * window) {
+    for (std::size_t i = 0; i < window; ++i) {
+      const double hann = 0.5 - 0.5 * std::cos(2 * M_PI * static_cast<double>(i) / window);
       x[i] = hann * (audio[start + 2 * i] + audio[start + 2 * i + 1]);
     }
     Fft(x);
-    for (std::size_t k = 1; k < kWindow / 2; ++k) {
+    for (std::size_t k = 1; k < window / 2; ++k) {
       const double power = std::norm(x[k]);
       total += power;
       if (k >= bin(2000) && k < bin(8000)) band += power;
@@ -107,8 +107,8 @@ TEST_P(DemoSong, SoundsLikeAMusicDisk) {
   EXPECT_GE(view.duration_s, 150.0);
   EXPECT_LE(view.duration_s, 240.0);
 
-  const std::vector<float> audio = test_support::RenderWithOpenmpt(file, kRate);
-  ASSERT_GT(audio.size(), 2u * kRate * 60);
+  const std::vector<float> audio = test_support::RenderWithOpenmpt(file, rate);
+  ASSERT_GT(audio.size(), 2u * rate * 60);
   float peak = 0;
   double sum[2] = {0, 0};
   for (std::size_t i = 0; i < audio.size(); ++i) {
@@ -121,7 +121,7 @@ TEST_P(DemoSong, SoundsLikeAMusicDisk) {
   EXPECT_LT(std::abs(sum[1] / frames), 1e-3) << "DC offset, right";
 
   std::unique_ptr<ebur128_state, void (*)(ebur128_state*)> meter(
-      ebur128_init(2, kRate, EBUR128_MODE_I | EBUR128_MODE_LRA),
+      ebur128_init(2, rate, EBUR128_MODE_I | EBUR128_MODE_LRA),
       [](ebur128_state* s) { ebur128_destroy(&s); });
   ASSERT_EQ(ebur128_add_frames_float(meter.get(), audio.data(), audio.size() / 2), EBUR128_SUCCESS);
   double loudness = 0, range = 0;
@@ -134,9 +134,9 @@ TEST_P(DemoSong, SoundsLikeAMusicDisk) {
   EXPECT_GE(presence, -10.0) << "2 to 8 kHz against the whole, dB";
 
   if (std::string(GetParam()) == "d3song") {
-    const float tail =
-        *std::max_element(audio.end() - 2 * kRate, audio.end(),
-                          [](float a, float b) { return std::abs(a) < std::abs(b); });
+    const float tail = *std::max_element(audio.end() - 2 * rate, audio.end(), [](float a, float b) {
+      return std::abs(a) < std::abs(b);
+    });
     EXPECT_LT(std::abs(tail), 0.001f);
   }
   RecordProperty("loudness", std::to_string(loudness));
@@ -185,14 +185,14 @@ TEST_P(DemoSong, LoopsToItsStartUnlessItEndsAndUsesExpression) {
   xmp_release_module(context.get());
 }
 
-INSTANTIATE_TEST_SUITE_P(Disk, DemoSong, testing::ValuesIn(kSongs),
+INSTANTIATE_TEST_SUITE_P(Disk, DemoSong, testing::ValuesIn(song_names),
                          [](const testing::TestParamInfo<const char*>& song) {
                            return std::string(song.param);
                          });
 
 TEST(DemoSongs, NoTwoShareATempoAndKey) {
   std::set<std::pair<int, std::string>> seen;
-  for (const char* name : kSongs) {
+  for (const char* name : song_names) {
     const auto score = ScoreOf(name);
     EXPECT_FALSE(score.key.empty()) << name;
     EXPECT_TRUE(seen.insert({score.tempo_bpm, score.key}).second) << name;

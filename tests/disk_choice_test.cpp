@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 fs::path MakeDisk(const fs::path& path, bool shout = false,
                   const std::vector<std::string_view>& left_out = {}) {
   fs::create_directories(path);
-  for (const std::string_view name : pc::kDiskFileNames) {
+  for (const std::string_view name : pc::disk_file_names) {
     if (std::find(left_out.begin(), left_out.end(), name) != left_out.end()) continue;
     std::string file(name);
     if (shout) {

@@ -89,7 +89,7 @@ tools::gdm::Module TestSong(int channels) {
   square.loop = gdm::Loop{0, 64};
   module.samples.push_back(square);
   gdm::Pattern pattern;
-  for (int row = 0; row < gdm::kRowsPerPattern; row += 4) {
+  for (int row = 0; row < gdm::rows_per_pattern; row += 4) {
     for (int channel = 0; channel < channels; ++channel) {
       gdm::Cell cell;
       cell.channel = static_cast<std::uint8_t>(channel);

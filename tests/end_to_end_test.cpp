@@ -19,8 +19,8 @@ using recording::Recording;
 using recording::TempDir;
 using recording::TimeOf;
 
-constexpr double kFrame = 1.0 / 70.086;
-constexpr double kFade = 64 * kFrame;  // every fade takes 64 retraces
+constexpr double frame_seconds = 1.0 / 70.086;
+constexpr double fade_seconds = 64 * frame_seconds;  // every fade takes 64 retraces
 
 using Show = recording::Recorded;
 
@@ -59,11 +59,11 @@ std::set<std::uint32_t> RowColours(const pc::Frame& frame, int row) {
   return colours;
 }
 
-constexpr std::uint32_t kBlue = 0x0000AA, kGreen = 0x00AA00, kRed = 0xAA0000, kLightGrey = 0xAAAAAA,
-                        kLightBlue = 0x5555FF, kLightGreen = 0x55FF55;
+constexpr std::uint32_t blue = 0x0000AA, green = 0x00AA00, red = 0xAA0000, light_grey = 0xAAAAAA,
+                        light_blue = 0x5555FF, light_green = 0x55FF55;
 
 // The first card at 1 s; song 1 from 23 s to 29 s; Q at 31.5 s.
-constexpr double kCardKey = 1.0, kSongKey = 23.0, kEscKey = 29.0, kQuitKey = 31.5;
+constexpr double card_key = 1.0, song_key = 23.0, esc_key = 29.0, quit_key = 31.5;
 
 class WholeShow : public ::testing::Test {
  protected:
@@ -97,31 +97,31 @@ TEST_F(WholeShow, EndsOnTheCreditsWithExitCodeZero) {
       << show_->out;
   const pc::Frame last = rec_->frame(rec_->retraces().back());
   ASSERT_EQ(last.width, 720);
-  EXPECT_TRUE(RowColours(last, 2).contains(kGreen));
-  EXPECT_TRUE(RowColours(last, 2).contains(kRed));
+  EXPECT_TRUE(RowColours(last, 2).contains(green));
+  EXPECT_TRUE(RowColours(last, 2).contains(red));
   EXPECT_EQ(RowColours(last, 0), std::set<std::uint32_t>{0});
   // The credits follow Q by one fade to black of the menu.
-  EXPECT_NEAR(TimeOf(rec_->retraces().back()), kQuitKey + kFade, 0.1);
+  EXPECT_NEAR(TimeOf(rec_->retraces().back()), quit_key + fade_seconds, 0.1);
 }
 
 TEST_F(WholeShow, SetupScreenThenItsFadeToBlack) {
   const pc::Frame setup = rec_->frame_at(0.5);
   ASSERT_EQ(setup.width, 720);
-  EXPECT_TRUE(RowColours(setup, 1).contains(kLightBlue));
-  EXPECT_TRUE(RowColours(setup, 3).contains(kLightGreen));
-  EXPECT_TRUE(RowColours(setup, 8).contains(kBlue));
-  EXPECT_TRUE(RowColours(setup, 8).contains(kRed));
+  EXPECT_TRUE(RowColours(setup, 1).contains(light_blue));
+  EXPECT_TRUE(RowColours(setup, 3).contains(light_green));
+  EXPECT_TRUE(RowColours(setup, 8).contains(blue));
+  EXPECT_TRUE(RowColours(setup, 8).contains(red));
   // It stands unchanged but for the blinking cursor on row 20.
-  const pc::Frame later = rec_->frame_at(kCardKey - 0.1);
+  const pc::Frame later = rec_->frame_at(card_key - 0.1);
   EXPECT_TRUE(
       std::equal(setup.pixels.begin(), setup.pixels.begin() + 720 * 16 * 20, later.pixels.begin()));
 
-  const pc::Frame fading = rec_->frame_at(kCardKey + kFade / 2);
+  const pc::Frame fading = rec_->frame_at(card_key + fade_seconds / 2);
   EXPECT_EQ(fading.width, 720);
   EXPECT_FALSE(Black(fading));
   EXPECT_LT(Brightness(fading), Brightness(setup) * 0.75);
-  EXPECT_TRUE(Black(rec_->frame_at(kCardKey + kFade + 2 * kFrame)));
-  EXPECT_NEAR(IntroStart(), kCardKey + kFade, 3 * kFrame);
+  EXPECT_TRUE(Black(rec_->frame_at(card_key + fade_seconds + 2 * frame_seconds)));
+  EXPECT_NEAR(IntroStart(), card_key + fade_seconds, 3 * frame_seconds);
 }
 
 TEST_F(WholeShow, IntroPicturesFadeInBlurAndTurnGrey) {
@@ -131,19 +131,19 @@ TEST_F(WholeShow, IntroPicturesFadeInBlurAndTurnGrey) {
   const tools::IndexedPicture title = tools::DrawTitle();
 
   // Each picture stands fully faded in; the first two then melt darker in the blur.
-  const double logo_at = t0 + kFade + 1.0;
+  const double logo_at = t0 + fade_seconds + 1.0;
   EXPECT_EQ(rec_->frame_at(logo_at).pixels, logo);
-  const pc::Frame melted = rec_->frame_at(t0 + kFade + 2.0 + 22 * kFrame);
+  const pc::Frame melted = rec_->frame_at(t0 + fade_seconds + 2.0 + 22 * frame_seconds);
   EXPECT_NE(melted.pixels, logo);
   EXPECT_LT(Brightness(melted), Brightness(rec_->frame_at(logo_at)));
 
-  const double presents_at = t0 + 2 * kFade + 2.0 + 25 * kFrame + 1.0;
+  const double presents_at = t0 + 2 * fade_seconds + 2.0 + 25 * frame_seconds + 1.0;
   EXPECT_EQ(rec_->frame_at(presents_at).pixels, presents);
-  const pc::Frame melted2 = rec_->frame_at(presents_at + 1.0 + 27 * kFrame);
+  const pc::Frame melted2 = rec_->frame_at(presents_at + 1.0 + 27 * frame_seconds);
   EXPECT_NE(melted2.pixels, presents);
   EXPECT_LT(Brightness(melted2), Brightness(rec_->frame_at(presents_at)));
 
-  const double title_at = t0 + 3 * kFade + 4.0 + 55 * kFrame + 3.5;
+  const double title_at = t0 + 3 * fade_seconds + 4.0 + 55 * frame_seconds + 3.5;
   EXPECT_EQ(rec_->frame_at(title_at).pixels, Shown(title));
 
   // Grey at once, keeping the picture: pixels that share an index share a grey.
@@ -160,19 +160,19 @@ TEST_F(WholeShow, IntroPicturesFadeInBlurAndTurnGrey) {
 
 TEST_F(WholeShow, IntroLastsItsWaitsFadesAndBlurFrames) {
   const double t0 = IntroStart();
-  const double grey_at = t0 + 3 * kFade + 11.0 + 55 * kFrame + 1.0;
+  const double grey_at = t0 + 3 * fade_seconds + 11.0 + 55 * frame_seconds + 1.0;
   const double black_at = TimeOf(rec_->first_after(grey_at, Black));
   // 14 s of waits, four fades and 55 blur frames, and the three pictures read from the period
   // disk and decoded (docs/timing.md).
   constexpr double loads = 0.40;
-  const double expected = 14.0 + 4 * kFade + 55 * kFrame + loads;
+  const double expected = 14.0 + 4 * fade_seconds + 55 * frame_seconds + loads;
   EXPECT_NEAR(black_at - t0, expected, 0.1) << "the intro took " << black_at - t0 << " s";
 }
 
 TEST_F(WholeShow, TheLastBlurFrameShowsItsUpperPartOnce) {
   // The next picture's black palette overtakes the last blur copy within its frame: that frame
   // shows the blur above the line the beam had reached and black below it, and is the only one.
-  const double blur_from = IntroStart() + kFade + 2.0;
+  const double blur_from = IntroStart() + fade_seconds + 2.0;
   const std::uint64_t cut = rec_->first_after(blur_from, [](const pc::Frame& f) {
     return f.width == 320 && !Black(f) &&
            std::all_of(f.pixels.end() - 320, f.pixels.end(),
@@ -205,7 +205,7 @@ TEST_F(WholeShow, ScreenStaysWhiteWhileThePlasmaIsDrawnAndTheSongLoads) {
     return f.width == 320 && std::all_of(f.pixels.begin(), f.pixels.end(),
                                          [](std::uint32_t p) { return p == 0xFFFFFF; });
   };
-  const std::uint64_t from = rec_->first_after(kSongKey, white);
+  const std::uint64_t from = rec_->first_after(song_key, white);
   const std::uint64_t to =
       rec_->first_after(TimeOf(from), [&](const pc::Frame& f) { return !white(f); });
   // Drawing the plasma (0.23 s) and loading the module (edge.gdm, about 0.36 s) on the period
@@ -213,7 +213,7 @@ TEST_F(WholeShow, ScreenStaysWhiteWhileThePlasmaIsDrawnAndTheSongLoads) {
   EXPECT_GE(to - from, 30u) << "white for " << to - from << " frames";
   EXPECT_LE(to - from, 50u);
   // Then the plasma, its border black (from the row the beam had reached when it appeared).
-  EXPECT_EQ(rec_->frame_at(TimeOf(to) + 1.5 * kFrame).at(0, 199), 0u);
+  EXPECT_EQ(rec_->frame_at(TimeOf(to) + 1.5 * frame_seconds).at(0, 199), 0u);
 }
 
 TEST_F(WholeShow, MenuStarsMoveOverAnUnchangedPicture) {
@@ -225,8 +225,8 @@ TEST_F(WholeShow, MenuStarsMoveOverAnUnchangedPicture) {
                         std::uint32_t{pc::Expand6To8(menu.palette[3 * entry + 1])} << 8 |
                         pc::Expand6To8(menu.palette[3 * entry + 2]));
   }
-  const pc::Frame a = rec_->frame_at(kSongKey - 0.5);
-  const pc::Frame b = rec_->frame_at(kSongKey - 0.5 + kFrame);
+  const pc::Frame a = rec_->frame_at(song_key - 0.5);
+  const pc::Frame b = rec_->frame_at(song_key - 0.5 + frame_seconds);
   ASSERT_EQ(a.width, 320);
   EXPECT_NE(a.pixels, b.pixels);
   for (const pc::Frame* frame : {&a, &b}) {
@@ -247,14 +247,14 @@ TEST_F(WholeShow, MenuStarsMoveOverAnUnchangedPicture) {
 
 TEST_F(WholeShow, SongPlasmaCyclesOncePerFrameWhileTheMusicPlays) {
   // The screen stays white while the plasma is drawn and the module loads (about 0.6 s).
-  const double plasma_from = kSongKey + kFade + 0.9;
+  const double plasma_from = song_key + fade_seconds + 0.9;
   const pc::Frame first = rec_->frame_at(plasma_from);
-  const pc::Frame next = rec_->frame_at(plasma_from + kFrame);
+  const pc::Frame next = rec_->frame_at(plasma_from + frame_seconds);
   ASSERT_EQ(first.width, 320);
   EXPECT_NE(first.pixels, next.pixels);
   // 255 rotations bring the colours back; entry 0, the border, stays black throughout.
-  EXPECT_EQ(rec_->frame_at(plasma_from + 255 * kFrame).pixels, first.pixels);
-  EXPECT_NE(rec_->frame_at(plasma_from + 254 * kFrame).pixels, first.pixels);
+  EXPECT_EQ(rec_->frame_at(plasma_from + 255 * frame_seconds).pixels, first.pixels);
+  EXPECT_NE(rec_->frame_at(plasma_from + 254 * frame_seconds).pixels, first.pixels);
   std::size_t black = 0;
   for (std::size_t i = 0; i < first.pixels.size(); ++i) {
     if (first.pixels[i] != 0) continue;
@@ -281,7 +281,7 @@ TEST_F(WholeShow, SongPlasmaCyclesOncePerFrameWhileTheMusicPlays) {
 
   // Every recorded frame of the song is a new one: one rotation per retrace.
   const auto from = pc::VgaCard::retrace_at(Recording::Seconds(plasma_from));
-  const auto to = pc::VgaCard::retrace_at(Recording::Seconds(kEscKey - 0.1));
+  const auto to = pc::VgaCard::retrace_at(Recording::Seconds(esc_key - 0.1));
   const auto& r = rec_->retraces();
   EXPECT_EQ(std::count_if(r.begin(), r.end(), [&](auto k) { return k >= from && k <= to; }),
             static_cast<std::ptrdiff_t>(to - from + 1));
@@ -296,13 +296,13 @@ TEST_F(WholeShow, SongIsHeardWhileItPlaysAndSilenceFollows) {
   for (double d : rec_->durations()) video += d;
   EXPECT_NEAR(static_cast<double>(wav.frames()) / wav.rate, video, 1e-4);
 
-  EXPECT_EQ(wav.rms(0, kSongKey), 0.0);
-  for (double t = kSongKey + kFade + 0.5; t < kEscKey; t += 1.0) {
+  EXPECT_EQ(wav.rms(0, song_key), 0.0);
+  for (double t = song_key + fade_seconds + 0.5; t < esc_key; t += 1.0) {
     EXPECT_GT(wav.rms(t, t + 0.5), 300.0) << "at " << t << " s";
   }
   // Esc, one fade to black with the music still on, then the song stops.
-  EXPECT_GT(wav.rms(kEscKey + 0.1, kEscKey + kFade - 0.1), 100.0);
-  EXPECT_EQ(wav.rms(kEscKey + kFade + 0.1, video), 0.0);
+  EXPECT_GT(wav.rms(esc_key + 0.1, esc_key + fade_seconds - 0.1), 100.0);
+  EXPECT_EQ(wav.rms(esc_key + fade_seconds + 0.1, video), 0.0);
 }
 
 struct EndCase {
@@ -346,8 +346,8 @@ TEST(ShowEnds, DriverMissingLeavesTheMessageInLightGrey) {
   EXPECT_EQ(show.exit_code, 0);
   const Recording rec(dir.path() / "rec");
   const pc::Frame last = rec.frame(rec.retraces().back());
-  EXPECT_EQ(RowColours(last, 0), (std::set<std::uint32_t>{0, kLightGrey}));
-  EXPECT_NEAR(TimeOf(last.retrace), 2.5, 2 * kFrame);
+  EXPECT_EQ(RowColours(last, 0), (std::set<std::uint32_t>{0, light_grey}));
+  EXPECT_NEAR(TimeOf(last.retrace), 2.5, 2 * frame_seconds);
 }
 
 }  // namespace

@@ -29,7 +29,7 @@ Module SmallModule() {
   Module module;
   module.title = "Writer check";
   module.musician = "Tessaloop";
-  module.channel_pans = {3, 12, kSurround};
+  module.channel_pans = {3, 12, surround};
   module.speed = 6;
   module.tempo_bpm = 125;
   module.orders = {0, 1, 0};
@@ -45,12 +45,12 @@ Module SmallModule() {
   first.rows[0].push_back({.channel = 2,
                            .note = Note{5, 7},
                            .sample = 2,
-                           .effects = {{Command::kSetVolume, 32}, {Command::kVolumeSlide, 0x02}}});
+                           .effects = {{Command::set_volume, 32}, {Command::volume_slide, 0x02}}});
   first.rows[16].push_back({.channel = 1, .note = Note{3, 11}, .sample = 2});
-  first.rows[63].push_back({.channel = 1, .effects = {{Command::kExtended, 0xC0}}});
+  first.rows[63].push_back({.channel = 1, .effects = {{Command::extended, 0xC0}}});
   Pattern second;
   second.rows[32].push_back({.channel = 2, .note = Note{2, 3}, .sample = 1});
-  second.rows[63].push_back({.channel = 0, .effects = {{Command::kPositionJump, 0}}});
+  second.rows[63].push_back({.channel = 0, .effects = {{Command::position_jump, 0}}});
   module.patterns = {first, second};
   return module;
 }
@@ -77,7 +77,7 @@ TEST(GdmWriter, PanningMapListsUsedChannelsFirst) {
   ASSERT_GE(file.size(), 157u);
   EXPECT_EQ(file[81], 3);
   EXPECT_EQ(file[82], 12);
-  EXPECT_EQ(file[83], kSurround);
+  EXPECT_EQ(file[83], surround);
   for (int i = 84; i < 113; ++i) EXPECT_EQ(file[i], 255) << i;
   EXPECT_EQ(file[116], 3);  // played by Scream Tracker rules
 }
@@ -96,16 +96,17 @@ TEST(GdmWriter, OctaveFourPlaysAtTheC4Rate) {
   ASSERT_TRUE(player);
   openmpt_module_select_subsong(player.get(), 0);
   openmpt_module_ctl_set_text(player.get(), "render.resampler.emulate_amiga", "0");
-  constexpr int kRate = 44100;
-  std::vector<float> mono(kRate / 10);  // 100 ms, before the second channel comes in
-  openmpt_module_read_float_mono(player.get(), kRate, mono.size(), mono.data());
+  constexpr int sample_rate = 44100;
+  std::vector<float> mono(sample_rate / 10);  // 100 ms, before the second channel comes in
+  openmpt_module_read_float_mono(player.get(), sample_rate, mono.size(), mono.data());
   std::vector<std::size_t> upward_crossings;
   for (std::size_t i = 1; i < mono.size(); ++i)
     if (mono[i - 1] < 0 && mono[i] >= 0) upward_crossings.push_back(i);
   ASSERT_GE(upward_crossings.size(), 2u);
   const double periods = static_cast<double>(upward_crossings.size() - 1);
   const double frequency_hz =
-      periods * kRate / static_cast<double>(upward_crossings.back() - upward_crossings.front());
+      periods * sample_rate /
+      static_cast<double>(upward_crossings.back() - upward_crossings.front());
   EXPECT_NEAR(frequency_hz, 440.0, 2.0);
 }
 

@@ -21,7 +21,7 @@ int Alpha(const tools::RgbaImage& image, int x, int y) {
 }
 
 TEST(GroupIcon, RoundedSquareAtEverySize) {
-  for (const int size : tools::kIconSizes) {
+  for (const int size : tools::icon_sizes) {
     const tools::RgbaImage icon = tools::DrawGroupIcon(size);
     ASSERT_EQ(icon.width, size);
     ASSERT_EQ(icon.height, size);

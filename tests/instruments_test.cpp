@@ -18,7 +18,7 @@
 namespace {
 
 using tools::instruments::InstrumentSpec;
-using tools::instruments::kSamplesPerPeriod;
+using tools::instruments::samples_per_period;
 using tools::instruments::SynthesizeInstrument;
 
 int Level(std::uint8_t value) {
@@ -46,8 +46,8 @@ void ExpectClean(const std::string& name, const tools::gdm::Sample& sample) {
     return;
   }
   const auto [begin, end] = *sample.loop;
-  EXPECT_EQ(begin % kSamplesPerPeriod, 0u);
-  EXPECT_EQ(end % kSamplesPerPeriod, 0u);
+  EXPECT_EQ(begin % samples_per_period, 0u);
+  EXPECT_EQ(end % samples_per_period, 0u);
   ASSERT_LT(begin + 2, end);
   ASSERT_EQ(end, data.size());
   auto at = [&](std::size_t i) { return Level(data[i]); };
@@ -125,15 +125,15 @@ TEST(Instruments, TonesAreInTune) {
     const auto sample = SynthesizeInstrument(recipe);
     ASSERT_TRUE(sample.loop) << recipe.name;
     EXPECT_EQ(sample.c4_rate_hz, 33488) << recipe.name;  // 128 samples a period at 261.63 Hz
-    for (std::uint32_t i = sample.loop->begin; i + kSamplesPerPeriod < sample.loop->end; ++i)
-      ASSERT_LE(std::abs(sample.data[i] - sample.data[i + kSamplesPerPeriod]), 1)
+    for (std::uint32_t i = sample.loop->begin; i + samples_per_period < sample.loop->end; ++i)
+      ASSERT_LE(std::abs(sample.data[i] - sample.data[i + samples_per_period]), 1)
           << recipe.name << " " << i;
   }
   // A plucked string's period is its delay line: the wave a period later is nearly the same.
   const auto string = SynthesizeInstrument({"string", "pluck", {}});
   double same = 0, power = 0;
   for (std::size_t i = 2000; i < 6000; ++i) {
-    same += Level(string.data[i]) * Level(string.data[i + kSamplesPerPeriod]);
+    same += Level(string.data[i]) * Level(string.data[i + samples_per_period]);
     power += Level(string.data[i]) * Level(string.data[i]);
   }
   EXPECT_GT(same / power, 0.95);

@@ -98,4 +98,24 @@ TEST(Layout, PlatformKeepsItsPartsInFolders) {
   }
 }
 
+// One rule for every constant in the tree, the disk's, the PC's, the hosts', the tools' and the
+// tests': snake_case, as the disk's own names are (kCamelCase is not used).
+TEST(Layout, ConstantsAreNamedInSnakeCase) {
+  const std::regex camel_constant(
+      R"re(\b(constexpr|const)\b[^;(){}]*\bk[A-Z][A-Za-z0-9]*\s*(=|\{|\[))re");
+  const std::regex camel_enumerator(R"re(\benum\b[^;{]*\{[^}]*\bk[A-Z][A-Za-z0-9]*\b)re");
+  const std::regex comment(R"re(//[^\n]*)re");
+  for (const char* folder : {"flow", "vga", "pictures", "sound", "data", "platform", "tools",
+                             "tests", "bench", "fuzz"}) {
+    for (const auto& path : Sources(folder)) {
+      const std::string extension = path.extension().string();
+      if (extension != ".cpp" && extension != ".h") continue;
+      // Comments may name units such as kHz.
+      const std::string text = std::regex_replace(Read(path), comment, "");
+      EXPECT_FALSE(std::regex_search(text, camel_constant)) << path;
+      EXPECT_FALSE(std::regex_search(text, camel_enumerator)) << path;
+    }
+  }
+}
+
 }  // namespace

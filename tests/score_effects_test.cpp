@@ -15,10 +15,10 @@
 
 namespace {
 
-constexpr int kRate = 44100;
-constexpr int kBlock = kRate / 50;  // 20 ms
+constexpr int rate = 44100;
+constexpr int block_frames = rate / 50;  // 20 ms
 
-const char* const kHead = R"(tempo 125
+const char* const head = R"(tempo 125
 instrument tone tone wave=sine attack=2 decay=10 sustain=1 volume=48
 instrument ping tone wave=triangle attack=2 decay=900 sustain=0 volume=64
 channel lead pan=0 instrument=tone
@@ -26,7 +26,7 @@ channel lead pan=0 instrument=tone
 
 std::vector<std::uint8_t> Compile(const std::string& channels, const std::string& lines) {
   const std::string text =
-      std::string(kHead) + channels + "\npattern one\n" + lines + "\norder one\nend stop\n";
+      std::string(head) + channels + "\npattern one\n" + lines + "\norder one\nend stop\n";
   return tools::gdm::WriteGdm(tools::score::CompileScore(tools::score::ParseScore(text, "fx")));
 }
 
@@ -36,7 +36,7 @@ std::vector<float> RenderXmp(const std::vector<std::uint8_t>& file) {
   std::vector<float> out;
   if (xmp_load_module_from_memory(context.get(), file.data(), static_cast<long>(file.size())) != 0)
     return out;
-  xmp_start_player(context.get(), kRate, 0);
+  xmp_start_player(context.get(), rate, 0);
   xmp_set_player(context.get(), XMP_PLAYER_INTERP, XMP_INTERP_LINEAR);
   xmp_set_player(context.get(), XMP_PLAYER_MIX, 100);
   std::vector<std::int16_t> block(2 * 4096);
@@ -55,17 +55,17 @@ struct Blocks {
 Blocks Measure(const std::vector<float>& audio) {
   Blocks b;
   double loudest = 1e-9;
-  for (std::size_t start = 0; start + 2 * kBlock <= audio.size(); start += 2 * kBlock) {
+  for (std::size_t start = 0; start + 2 * block_frames <= audio.size(); start += 2 * block_frames) {
     double l = 0, r = 0;
     int crossings = 0;
-    for (std::size_t i = start; i < start + 2 * kBlock; i += 2) {
+    for (std::size_t i = start; i < start + 2 * block_frames; i += 2) {
       l += audio[i] * audio[i];
       r += audio[i + 1] * audio[i + 1];
       if (i > start && (audio[i] + audio[i + 1] >= 0) != (audio[i - 2] + audio[i - 1] >= 0))
         ++crossings;
     }
-    b.left.push_back(std::sqrt(l / kBlock));
-    b.right.push_back(std::sqrt(r / kBlock));
+    b.left.push_back(std::sqrt(l / block_frames));
+    b.right.push_back(std::sqrt(r / block_frames));
     b.crossings.push_back(crossings);
     loudest = std::max({loudest, b.left.back(), b.right.back()});
   }
@@ -101,7 +101,7 @@ TEST(ScoreEffects, PlayTheSameInBothPlayers) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::vector<std::uint8_t> file = Compile(c.channels, c.lines);
-    const Blocks openmpt = Measure(test_support::RenderWithOpenmpt(file, kRate));
+    const Blocks openmpt = Measure(test_support::RenderWithOpenmpt(file, rate));
     const Blocks xmp = Measure(RenderXmp(file));
     ASSERT_GT(openmpt.left.size(), 50u);
     const std::size_t blocks = std::min(openmpt.left.size(), xmp.left.size()) - 1;

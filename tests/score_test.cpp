@@ -9,7 +9,7 @@ namespace {
 
 using namespace tools;
 
-const char* const kScore = R"(# a comment
+const char* const score_text = R"(# a comment
 title "Check"
 tempo 140
 speed 5
@@ -38,13 +38,13 @@ pattern two from one
 order one two one
 )";
 
-constexpr std::uint8_t kNoCell = 255;
+constexpr std::uint8_t no_cell = 255;
 
-// The cell of a channel on a row of the pattern an order plays; channel kNoCell when none.
+// The cell of a channel on a row of the pattern an order plays; channel no_cell when none.
 gdm::Cell At(const gdm::Module& module, int order, int row, int channel) {
   for (const gdm::Cell& cell : module.patterns[module.orders[order]].rows[row])
     if (cell.channel == channel) return cell;
-  return {.channel = kNoCell};
+  return {.channel = no_cell};
 }
 
 int NoteOf(const gdm::Cell& cell) {
@@ -52,7 +52,7 @@ int NoteOf(const gdm::Cell& cell) {
 }
 
 TEST(Score, CompilesStepsTracksChordsAndEffects) {
-  const gdm::Module module = score::CompileScore(score::ParseScore(kScore, "check.score"));
+  const gdm::Module module = score::CompileScore(score::ParseScore(score_text, "check.score"));
   EXPECT_EQ(module.title, "Check");
   EXPECT_EQ(module.tempo_bpm, 140);
   EXPECT_EQ(module.speed, 5);
@@ -67,9 +67,9 @@ TEST(Score, CompilesStepsTracksChordsAndEffects) {
     EXPECT_EQ(NoteOf(At(module, 0, row, 0)), 48);
     EXPECT_EQ(At(module, 0, row, 0).sample, 1);
   }
-  EXPECT_EQ(At(module, 0, 4, 0).channel, kNoCell);
+  EXPECT_EQ(At(module, 0, 4, 0).channel, no_cell);
   EXPECT_EQ(At(module, 0, 8, 0).effects.size(), 1u);
-  EXPECT_EQ(At(module, 0, 8, 0).effects[0].command, gdm::Command::kSetVolume);
+  EXPECT_EQ(At(module, 0, 8, 0).effects[0].command, gdm::Command::set_volume);
   EXPECT_EQ(At(module, 0, 8, 0).effects[0].parameter, 20);
 
   // Tracks keep their own step; a reference transposes; continuation lines add steps.
@@ -92,15 +92,15 @@ TEST(Score, CompilesStepsTracksChordsAndEffects) {
   EXPECT_EQ(NoteOf(At(module, 0, 32, 2)), 43);  // G7 without its fifth: G3 B3 F4
   EXPECT_EQ(NoteOf(At(module, 0, 32, 3)), 47);
   EXPECT_EQ(NoteOf(At(module, 0, 32, 4)), 53);
-  EXPECT_EQ(At(module, 0, 48, 2).effects[0].command, gdm::Command::kExtended);
+  EXPECT_EQ(At(module, 0, 48, 2).effects[0].command, gdm::Command::extended);
   EXPECT_EQ(At(module, 0, 48, 2).effects[0].parameter, 0xC3);  // S3M's SC3 is a note cut
 
   // A derived pattern replaces the lines it names; "-" silences; "G#1" is a note, not a
   // comment; J is the arpeggio.
   EXPECT_EQ(NoteOf(At(module, 1, 0, 1)), 20);
-  EXPECT_EQ(At(module, 1, 0, 1).effects[0].command, gdm::Command::kArpeggio);
+  EXPECT_EQ(At(module, 1, 0, 1).effects[0].command, gdm::Command::arpeggio);
   EXPECT_EQ(At(module, 1, 0, 1).effects[0].parameter, 0x37);
-  EXPECT_EQ(At(module, 1, 1, 1).effects[0].command, gdm::Command::kSetVolume);
+  EXPECT_EQ(At(module, 1, 1, 1).effects[0].command, gdm::Command::set_volume);
   EXPECT_EQ(At(module, 1, 1, 1).effects[0].parameter, 0);
   EXPECT_EQ(NoteOf(At(module, 1, 8, 0)), 48);  // inherited drums
 
@@ -111,7 +111,7 @@ TEST(Score, CompilesStepsTracksChordsAndEffects) {
   bool jumps = false;
   for (const gdm::Cell& cell : module.patterns[2].rows[63])
     for (const gdm::Effect& effect : cell.effects)
-      jumps = jumps || (effect.command == gdm::Command::kPositionJump && effect.parameter == 0);
+      jumps = jumps || (effect.command == gdm::Command::position_jump && effect.parameter == 0);
   EXPECT_TRUE(jumps);
 }
 
@@ -130,7 +130,7 @@ end stop
   EXPECT_EQ(module.channel_pans, (std::vector<std::uint8_t>{8, 13}));
   const gdm::Cell pan = At(module, 0, 0, 0);
   ASSERT_EQ(pan.effects.size(), 1u);
-  EXPECT_EQ(pan.effects[0].command, gdm::Command::kExtended);
+  EXPECT_EQ(pan.effects[0].command, gdm::Command::extended);
   EXPECT_EQ(pan.effects[0].parameter, 0x83);
 
   struct Expected {
@@ -138,10 +138,10 @@ end stop
     std::vector<std::pair<gdm::Command, int>> effects;
   };
   const std::vector<Expected> echoes = {
-      {2, 60, {{gdm::Command::kSetVolume, 20}}},  // the sample's 40, halved; no panning
-      {6, 64, {{gdm::Command::kSetVolume, 30}, {gdm::Command::kVibrato, 0x44}}},
-      {10, -1, {{gdm::Command::kSetVolume, 0}}},
-      {14, 67, {{gdm::Command::kSetVolume, 20}, {gdm::Command::kExtended, 0xC2}}},  // no tempo
+      {2, 60, {{gdm::Command::set_volume, 20}}},  // the sample's 40, halved; no panning
+      {6, 64, {{gdm::Command::set_volume, 30}, {gdm::Command::vibrato, 0x44}}},
+      {10, -1, {{gdm::Command::set_volume, 0}}},
+      {14, 67, {{gdm::Command::set_volume, 20}, {gdm::Command::extended, 0xC2}}},  // no tempo
   };
   for (const Expected& e : echoes) {
     const gdm::Cell cell = At(module, 0, e.row, 1);
@@ -157,16 +157,16 @@ end stop
   for (int row = 16; row < 24; ++row) {
     const gdm::Cell cell = At(module, 0, row, 0);
     ASSERT_EQ(cell.effects.size(), 1u) << row;
-    EXPECT_EQ(cell.effects[0].command, gdm::Command::kVibrato) << row;
+    EXPECT_EQ(cell.effects[0].command, gdm::Command::vibrato) << row;
     EXPECT_EQ(cell.effects[0].parameter, 0x34) << row;
   }
   EXPECT_TRUE(At(module, 0, 24, 0).effects.empty());
   // An echo does not wrap round to the start of its pattern.
-  EXPECT_EQ(At(module, 0, 0, 1).channel, kNoCell);
+  EXPECT_EQ(At(module, 0, 0, 1).channel, no_cell);
 }
 
 TEST(Score, EndStopLeavesTheOrderListAsWritten) {
-  const std::string text = std::string(kScore) + "end stop\n";
+  const std::string text = std::string(score_text) + "end stop\n";
   const gdm::Module module = score::CompileScore(score::ParseScore(text, "check.score"));
   EXPECT_EQ(module.orders, (std::vector<std::uint8_t>{0, 1, 0}));
   EXPECT_EQ(module.patterns.size(), 2u);
@@ -201,7 +201,7 @@ TEST(Score, ReportsMistakesWithTheirLine) {
        "channel c4 plays no note"},
   };
   for (const Case& c : cases) {
-    std::string text = kScore;
+    std::string text = score_text;
     const auto at = text.find(c.from);
     ASSERT_NE(at, std::string::npos) << c.name;
     text.replace(at, c.from.size(), c.to);

@@ -9,13 +9,13 @@
 
 namespace {
 
-constexpr std::uint32_t kBlue = 0x0000AA, kYellow = 0xFFFF55;
+constexpr std::uint32_t blue = 0x0000AA, yellow = 0xFFFF55;
 
 // Columns of alternating colour, two pixels each, in a picture `width` wide, `height` tall.
 std::vector<std::uint32_t> Stripes(int width, int height) {
   std::vector<std::uint32_t> picture(static_cast<std::size_t>(width * height));
   for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) picture[y * width + x] = x / 2 % 2 == 0 ? kBlue : kYellow;
+    for (int x = 0; x < width; ++x) picture[y * width + x] = x / 2 % 2 == 0 ? blue : yellow;
   }
   return picture;
 }
@@ -31,7 +31,7 @@ std::vector<std::uint32_t> Scale(const std::vector<std::uint32_t>& in, int width
 TEST(SdlSharpScaler, WholeMultiplesAreNearestNeighbour) {
   const auto out = Scale(Stripes(8, 2), 8, 2, 24, 4);
   for (int y = 0; y < 4; ++y) {
-    for (int x = 0; x < 24; ++x) EXPECT_EQ(out[y * 24 + x], x / 6 % 2 == 0 ? kBlue : kYellow);
+    for (int x = 0; x < 24; ++x) EXPECT_EQ(out[y * 24 + x], x / 6 % 2 == 0 ? blue : yellow);
   }
 }
 
@@ -42,7 +42,7 @@ TEST(SdlSharpScaler, OtherSizesBlendOnlyOnePixelPerEdge) {
   int blended = 0, run = 0;
   for (int x = 0; x < out_width; ++x) {
     const std::uint32_t pixel = out[x];
-    if (pixel != kBlue && pixel != kYellow) {
+    if (pixel != blue && pixel != yellow) {
       ++blended;
       ++run;
       EXPECT_LE(run, 1) << "two blended pixels in a row at " << x;
@@ -82,7 +82,7 @@ TEST(SdlSharpScaler, GivesThePixelsOfThePlainPerPixelScaler) {
   for (const Case& c : cases) {
     std::mt19937 random(11);
     std::vector<std::uint32_t> picture(static_cast<std::size_t>(c.width * c.height));
-    for (auto& pixel : picture) pixel = random() % 3 == 0 ? kYellow : random() & 0xFFFFFF;
+    for (auto& pixel : picture) pixel = random() % 3 == 0 ? yellow : random() & 0xFFFFFF;
     std::uint64_t fingerprint = 14695981039346656037ULL;
     for (std::uint32_t pixel : Scale(picture, c.width, c.height, c.out_width, c.out_height)) {
       for (int byte = 0; byte < 4; ++byte) {
@@ -120,7 +120,7 @@ TEST(SdlSharpScaler, ScalingTheChangedBoxMatchesScalingEverything) {
                         {320, 200, 517, 388},
                         {720, 400, 333, 250}};
   std::mt19937 random(7);
-  const auto colour = [&] { return random() % 4 == 0 ? kYellow : random() & 0xFFFFFF; };
+  const auto colour = [&] { return random() % 4 == 0 ? yellow : random() & 0xFFFFFF; };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message()
                  << c.width << "x" << c.height << " to " << c.out_width << "x" << c.out_height);

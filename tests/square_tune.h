@@ -17,7 +17,7 @@ inline std::vector<std::uint8_t> SquareTune() {
   gdm::Pattern pattern;
   pattern.rows[0] = {{.channel = 0, .note = gdm::Note{4, 0}, .sample = 1},
                      {.channel = 1, .note = gdm::Note{4, 7}, .sample = 1}};
-  pattern.rows[7] = {{.channel = 0, .effects = {{gdm::Command::kPatternBreak, 0}}}};
+  pattern.rows[7] = {{.channel = 0, .effects = {{gdm::Command::pattern_break, 0}}}};
   tune.patterns = {pattern};
   gdm::Sample square{.name = "square", .loop = gdm::Loop{0, 256}};
   for (int i = 0; i < 256; ++i) square.data.push_back((i / 16) % 2 ? 0x40 : 0xC0);

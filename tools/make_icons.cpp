@@ -13,7 +13,7 @@ int main(int argc, char** argv) {
     return 64;
   }
   try {
-    for (const int size : tools::kIconSizes) {
+    for (const int size : tools::icon_sizes) {
       const std::string box = std::to_string(size) + "x" + std::to_string(size);
       const std::filesystem::path folder = std::filesystem::path(argv[1]) / box / "apps";
       std::filesystem::create_directories(folder);

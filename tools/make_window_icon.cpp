@@ -21,7 +21,7 @@ int main(int argc, char** argv) {
            "#include \"platform/hosts/sdl/sdl_window_icon.h\"\n\n"
            "namespace pc {\n\n"
            "namespace {\n"
-           "constexpr std::uint8_t kPixels[] = {";
+           "constexpr std::uint8_t icon_pixels[] = {";
     for (std::size_t i = 0; i < icon.pixels.size(); ++i) {
       out << (i % 16 == 0 ? "\n    " : " ") << int{icon.pixels[i]} << ",";
     }
@@ -30,7 +30,7 @@ int main(int argc, char** argv) {
            "WindowIcon ProgramWindowIcon() {\n"
            "  return {"
         << icon.width << ", " << icon.height
-        << ", kPixels};\n"
+        << ", icon_pixels};\n"
            "}\n\n"
            "}  // namespace pc\n";
     if (!out) throw std::runtime_error(std::string("cannot write ") + argv[1]);

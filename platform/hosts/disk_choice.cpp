@@ -9,7 +9,7 @@ namespace pc {
 
 bool HoldsDisk(const std::filesystem::path& directory) {
   DosFiles files(directory);
-  for (const std::string_view name : kDiskFileNames) {
+  for (const std::string_view name : disk_file_names) {
     std::uint16_t handle = 0;
     if (files.open(name, 0, handle) != dos_error::none) return false;
     files.close(handle);

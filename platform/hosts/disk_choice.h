@@ -13,7 +13,7 @@
 namespace pc {
 
 // The files of a whole disk: four pictures, six songs and six sound driver files.
-inline constexpr std::array<std::string_view, 16> kDiskFileNames = {
+inline constexpr std::array<std::string_view, 16> disk_file_names = {
     "qv.dat",     "pres.dat",     "tessa01.dat",  "main.dat", "edge.gdm", "x.gdm",
     "d3song.gdm", "dontforg.gdm", "espectra.gdm", "why.gdm",  "gus.mse",  "sb1x.mse",
     "sb2x.mse",   "sbpro.mse",    "sb16.mse",     "pas.mse"};

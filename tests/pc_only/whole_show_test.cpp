@@ -43,11 +43,11 @@ TEST(PcAlone, RunsTheWholeShowFromCardToQuit) {
   config.directory = TESSALOOP_DISK_DIR;
   config.standard_output = &out;
   pc::Machine machine(config);
-  constexpr std::uint8_t kOne = 0x02, kEsc = 0x01, kQ = 0x10;
-  Tap(machine, 1.0, kOne);    // the first sound card
-  Tap(machine, 23.0, kOne);   // song 1
-  Tap(machine, 29.0, kEsc);   // back to the menu
-  Tap(machine, 31.5, kQ);     // quit
+  constexpr std::uint8_t one_key = 0x02, esc_key = 0x01, q_key = 0x10;
+  Tap(machine, 1.0, one_key);   // the first sound card
+  Tap(machine, 23.0, one_key);  // song 1
+  Tap(machine, 29.0, esc_key);  // back to the menu
+  Tap(machine, 31.5, q_key);    // quit
   Watch watch;
   machine.add_observer(&watch);
 

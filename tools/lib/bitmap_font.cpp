@@ -10,11 +10,11 @@ namespace {
 
 struct Glyph {
   char code;
-  std::array<std::string_view, kFontRows> rows;  // 'X' set; rows left empty are blank
+  std::array<std::string_view, font_rows> rows;  // 'X' set; rows left empty are blank
 };
 
 // clang-format off
-constexpr Glyph kGlyphs[] = {
+constexpr Glyph glyphs[] = {
   {' ', {"...", "...", "...", "...", "...", "...", "..."}},
   {'-', {"....", "....", "....", "XXXX", "....", "....", "...."}},
   {'\'', {"X", "X", ".", ".", ".", ".", "."}},
@@ -86,7 +86,7 @@ constexpr Glyph kGlyphs[] = {
 // clang-format on
 
 const Glyph& Find(char code) {
-  for (const Glyph& glyph : kGlyphs) {
+  for (const Glyph& glyph : glyphs) {
     if (glyph.code == code) return glyph;
   }
   throw std::invalid_argument(std::string("the font has no glyph for '") + code + "'");
@@ -108,7 +108,7 @@ void DrawText(Plane& mask, std::string_view text, int left, int top, int scale) 
   int column = left;
   for (char code : text) {
     const Glyph& glyph = Find(code);
-    for (int row = 0; row < kFontRows; ++row) {
+    for (int row = 0; row < font_rows; ++row) {
       const std::string_view bits = glyph.rows[static_cast<std::size_t>(row)];
       for (int bit = 0; bit < static_cast<int>(bits.size()); ++bit) {
         if (bits[static_cast<std::size_t>(bit)] != 'X') continue;

@@ -8,8 +8,8 @@
 
 namespace tools {
 
-constexpr int kFontCapRows = 7;
-constexpr int kFontRows = 9;
+constexpr int font_cap_rows = 7;
+constexpr int font_rows = 9;
 
 // Width in pixels of the text at the given scale, letter spacing included, trailing space not.
 int TextWidth(std::string_view text, int scale);

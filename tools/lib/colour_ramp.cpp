@@ -7,7 +7,7 @@
 namespace tools {
 namespace {
 
-constexpr int kBayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+constexpr int bayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
 
 std::uint8_t Component(float value) {
   return static_cast<std::uint8_t>(std::clamp(std::lround(value), 0L, 63L));
@@ -36,7 +36,7 @@ void PaintRamp(DacPalette& palette, int first, int last, std::initializer_list<C
 }
 
 std::uint8_t RampIndex(float level, int x, int y, int first, int last) {
-  const float threshold = (static_cast<float>(kBayer[y & 3][x & 3]) + 0.5f) / 16.0f;
+  const float threshold = (static_cast<float>(bayer[y & 3][x & 3]) + 0.5f) / 16.0f;
   const float position = std::clamp(level, 0.0f, 1.0f) * static_cast<float>(last - first);
   const int index = first + static_cast<int>(std::floor(position + threshold));
   return static_cast<std::uint8_t>(std::clamp(index, first, last));

@@ -9,14 +9,14 @@
 namespace tools::instruments {
 namespace {
 
-constexpr double kRate = kDrumRateHz;
+constexpr double rate = drum_rate_hz;
 
 std::size_t Length(double seconds) {
-  return static_cast<std::size_t>(seconds * kRate);
+  return static_cast<std::size_t>(seconds * rate);
 }
 
 double Time(std::size_t i) {
-  return static_cast<double>(i) / kRate;
+  return static_cast<double>(i) / rate;
 }
 
 std::vector<double> Kick(Settings& settings) {
@@ -27,15 +27,15 @@ std::vector<double> Kick(Settings& settings) {
   const double drop_s = settings.number("drop", 35, 5, 200) / 1000;
   const double drive = settings.number("drive", 1.5, 1, 6);
   Noise noise;
-  OnePole click_band(2500, kRate);
+  OnePole click_band(2500, rate);
   std::vector<double> wave(Length(decay_s));
   double phase = 0;
   for (std::size_t i = 0; i < wave.size(); ++i) {
     const double t = Time(i);
-    phase += 2 * kPi * (end_hz + (start_hz - end_hz) * std::exp(-t / drop_s)) / kRate;
+    phase += 2 * pi * (end_hz + (start_hz - end_hz) * std::exp(-t / drop_s)) / rate;
     const double body = std::tanh(drive * std::sin(phase)) / std::tanh(drive);
     const double snap = click_band.high(noise.next()) * std::exp(-t / 0.002) +
-                        std::sin(2 * kPi * 3200 * t) * std::exp(-t / 0.0015);
+                        std::sin(2 * pi * 3200 * t) * std::exp(-t / 0.0015);
     wave[i] = body * Decay(t, decay_s) + click * 1.5 * snap;
   }
   return wave;
@@ -46,16 +46,16 @@ std::vector<double> Snare(Settings& settings) {
   const double decay_s = settings.number("decay", 200, 40, 1500) / 1000;
   const double mix = settings.number("noise", 0.7, 0, 1);
   Noise noise;
-  Biquad air(Biquad::Kind::kHigh, 1800, kRate);
-  Biquad top(Biquad::Kind::kLow, 9000, kRate);
-  BandPass crack(4200, 0.8, kRate);
+  Biquad air(Biquad::Kind::high, 1800, rate);
+  Biquad top(Biquad::Kind::low, 9000, rate);
+  BandPass crack(4200, 0.8, rate);
   std::vector<double> wave(Length(decay_s));
   double low = 0, high = 0;
   for (std::size_t i = 0; i < wave.size(); ++i) {
     const double t = Time(i);
     const double bend = 1 + 0.25 * std::exp(-t / 0.012);
-    low += 2 * kPi * tone_hz * bend / kRate;
-    high += 2 * kPi * tone_hz * 1.72 * bend / kRate;
+    low += 2 * pi * tone_hz * bend / rate;
+    high += 2 * pi * tone_hz * 1.72 * bend / rate;
     const double body = (std::sin(low) + 0.5 * std::sin(high)) * std::exp(-t / 0.06);
     const double x = noise.next();
     const double rattle = 0.8 * top.next(air.next(x)) + 1.2 * crack.next(x);
@@ -69,17 +69,18 @@ std::vector<double> Snare(Settings& settings) {
 // `centre_hz` and softened above it.
 std::vector<double> Metal(std::size_t length, double tone_hz, double noise_share, double floor_hz,
                           double centre_hz, std::uint32_t seed) {
-  static constexpr std::array<double, 6> kRatios = {1.0, 1.4827, 1.8003, 2.5461, 2.6303, 3.8968};
+  static constexpr std::array<double, 6> mode_ratios = {1.0,    1.4827, 1.8003,
+                                                        2.5461, 2.6303, 3.8968};
   Noise noise(seed);
-  Biquad floor1(Biquad::Kind::kHigh, floor_hz, kRate), floor2(Biquad::Kind::kHigh, floor_hz, kRate);
-  Biquad ceiling(Biquad::Kind::kLow, centre_hz * 1.4, kRate);
-  BandPass sheen(centre_hz, 0.9, kRate);
+  Biquad floor1(Biquad::Kind::high, floor_hz, rate), floor2(Biquad::Kind::high, floor_hz, rate);
+  Biquad ceiling(Biquad::Kind::low, centre_hz * 1.4, rate);
+  BandPass sheen(centre_hz, 0.9, rate);
   std::vector<double> wave(length);
   std::array<double, 6> phases = {0.1, 0.7, 0.3, 0.9, 0.5, 0.2};
   for (std::size_t i = 0; i < length; ++i) {
     double ring = 0;
-    for (std::size_t v = 0; v < kRatios.size(); ++v) {
-      phases[v] += tone_hz * kRatios[v] * 2.02 / kRate;
+    for (std::size_t v = 0; v < mode_ratios.size(); ++v) {
+      phases[v] += tone_hz * mode_ratios[v] * 2.02 / rate;
       phases[v] -= std::floor(phases[v]);
       ring += phases[v] < 0.5 ? 1.0 : -1.0;
     }
@@ -118,12 +119,12 @@ std::vector<double> Tom(Settings& settings) {
   const double decay_s = settings.number("decay", 320, 50, 2000) / 1000;
   const double mix = settings.number("noise", 0.15, 0, 1);
   Noise noise;
-  BandPass skin(pitch_hz * 4, 1.5, kRate);
+  BandPass skin(pitch_hz * 4, 1.5, rate);
   std::vector<double> wave(Length(decay_s));
   double phase = 0;
   for (std::size_t i = 0; i < wave.size(); ++i) {
     const double t = Time(i);
-    phase += 2 * kPi * pitch_hz * (1 + 0.6 * std::exp(-t / 0.04)) / kRate;
+    phase += 2 * pi * pitch_hz * (1 + 0.6 * std::exp(-t / 0.04)) / rate;
     const double body = std::sin(phase) + 0.25 * std::sin(2.3 * phase) * std::exp(-t / 0.05);
     wave[i] = (1 - mix) * body * Decay(t, decay_s) +
               mix * 3 * skin.next(noise.next()) * std::exp(-t / 0.03);
@@ -134,8 +135,8 @@ std::vector<double> Tom(Settings& settings) {
 std::vector<double> Clap(Settings& settings) {
   const double decay_s = settings.number("decay", 220, 60, 1500) / 1000;
   Noise noise;
-  BandPass band(1800, 1.2, kRate);
-  Biquad air(Biquad::Kind::kHigh, 2500, kRate);
+  BandPass band(1800, 1.2, rate);
+  Biquad air(Biquad::Kind::high, 2500, rate);
   std::vector<double> wave(Length(decay_s + 0.03));
   for (std::size_t i = 0; i < wave.size(); ++i) {
     const double t = Time(i);
@@ -170,8 +171,8 @@ Recorded Drum(Settings& settings) {
   }
   BlockDc(wave);
   // A reverse cymbal ends at its loudest: a short fade still lands it on silence.
-  FadeEdges(wave, kRate, 1, kind == "reverse" ? 12 : 5);
-  return {std::move(wave), kRate};
+  FadeEdges(wave, rate, 1, kind == "reverse" ? 12 : 5);
+  return {std::move(wave), rate};
 }
 
 }  // namespace tools::instruments

@@ -28,22 +28,22 @@ std::vector<double> Fm(Settings& settings, std::optional<gdm::Loop>& loop) {
   std::size_t loop_begin = 0;
   if (sustain > 0) {
     const auto lead = static_cast<std::size_t>(
-        std::ceil((attack_s + decay_s) * kTonalRateHz / (2 * kSamplesPerPeriod)));
-    loop_begin = lead * 2 * kSamplesPerPeriod;
-    length = loop_begin + static_cast<std::size_t>(loop_periods) * kSamplesPerPeriod;
+        std::ceil((attack_s + decay_s) * tonal_rate_hz / (2 * samples_per_period)));
+    loop_begin = lead * 2 * samples_per_period;
+    length = loop_begin + static_cast<std::size_t>(loop_periods) * samples_per_period;
     loop = gdm::Loop{static_cast<std::uint32_t>(loop_begin), static_cast<std::uint32_t>(length)};
   } else {
     length = static_cast<std::size_t>(
-        settings.number("length", (attack_s + decay_s) * 1000, 10, 10000) / 1000 * kTonalRateHz);
+        settings.number("length", (attack_s + decay_s) * 1000, 10, 10000) / 1000 * tonal_rate_hz);
   }
   const double second = 1.0 + 2.0 / loop_periods;
   std::vector<double> wave(length);
   for (std::size_t i = 0; i < length; ++i) {
-    const double t = static_cast<double>(i) / kTonalRateHz;
+    const double t = static_cast<double>(i) / tonal_rate_hz;
     // Time stands still for the sound's movements from the loop on.
-    const double moving_t = loop ? std::min(t, static_cast<double>(loop_begin) / kTonalRateHz) : t;
+    const double moving_t = loop ? std::min(t, static_cast<double>(loop_begin) / tonal_rate_hz) : t;
     const double depth = index + (index_start - index) * Decay(moving_t, decay_s);
-    const double x = 2 * kPi * static_cast<double>(i) / kSamplesPerPeriod;
+    const double x = 2 * pi * static_cast<double>(i) / samples_per_period;
     auto voice = [&](double f) {
       double v = std::sin(f * x + depth * std::sin(ratio * f * x));
       if (tine > 0)
@@ -55,7 +55,7 @@ std::vector<double> Fm(Settings& settings, std::optional<gdm::Loop>& loop) {
         t < attack_s ? t / attack_s : sustain + (1 - sustain) * Decay(moving_t - attack_s, decay_s);
     wave[i] = value * level;
   }
-  if (!loop) FadeEdges(wave, kTonalRateHz, 0, 10);
+  if (!loop) FadeEdges(wave, tonal_rate_hz, 0, 10);
   return wave;
 }
 

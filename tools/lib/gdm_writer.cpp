@@ -6,17 +6,17 @@
 namespace tools::gdm {
 namespace {
 
-constexpr std::size_t kHeaderSize = 157;
-constexpr std::uint16_t kOriginalFormatS3m = 3;
-constexpr std::uint8_t kUnusedChannel = 255;
+constexpr std::size_t header_size = 157;
+constexpr std::uint16_t original_format_s3m = 3;
+constexpr std::uint8_t unused_channel = 255;
 
-constexpr std::uint8_t kHasNoteAndSample = 0x20;
-constexpr std::uint8_t kHasEffects = 0x40;
-constexpr std::uint8_t kAnotherEffect = 0x20;
+constexpr std::uint8_t has_note_and_sample = 0x20;
+constexpr std::uint8_t has_effects = 0x40;
+constexpr std::uint8_t another_effect = 0x20;
 
-constexpr std::uint8_t kSampleLooped = 0x01;
-constexpr std::uint8_t kSampleVolumeValid = 0x04;
-constexpr std::uint8_t kSamplePanValid = 0x08;
+constexpr std::uint8_t sample_looped = 0x01;
+constexpr std::uint8_t sample_volume_valid = 0x04;
+constexpr std::uint8_t sample_pan_valid = 0x08;
 
 void Fail(const std::string& why) {
   throw std::invalid_argument("GDM writer: " + why);
@@ -58,12 +58,12 @@ void CheckCount(std::size_t count, std::size_t limit, const char* what) {
 }
 
 void Validate(const Module& module) {
-  CheckCount(module.channel_pans.size(), kMaxChannels, "channels");
+  CheckCount(module.channel_pans.size(), max_channels, "channels");
   CheckCount(module.orders.size(), 256, "orders");
   CheckCount(module.patterns.size(), 256, "patterns");
   CheckCount(module.samples.size(), 256, "samples");
   for (std::uint8_t pan : module.channel_pans)
-    if (pan > kSurround) Fail("channel pan out of range");
+    if (pan > surround) Fail("channel pan out of range");
   if (module.master_volume > 64) Fail("master volume above 64");
   if (module.speed == 0) Fail("speed 0");
   for (std::uint8_t order : module.orders)
@@ -85,11 +85,11 @@ std::uint8_t NoteByte(const Note& note) {
 void WriteCell(Bytes& out, const Cell& cell, const Module& module) {
   if (cell.channel >= module.channel_pans.size()) Fail("cell on a channel the module lacks");
   if (cell.sample > module.samples.size()) Fail("cell names a missing sample");
-  if (cell.effects.size() > kMaxEffectsPerCell) Fail("more effects in a cell than slots");
+  if (cell.effects.size() > max_effects_per_cell) Fail("more effects in a cell than slots");
   const bool has_note = cell.note.has_value() || cell.sample != 0;
   if (!has_note && cell.effects.empty()) return;
-  out.u8(static_cast<std::uint8_t>(cell.channel | (has_note ? kHasNoteAndSample : 0) |
-                                   (cell.effects.empty() ? 0 : kHasEffects)));
+  out.u8(static_cast<std::uint8_t>(cell.channel | (has_note ? has_note_and_sample : 0) |
+                                   (cell.effects.empty() ? 0 : has_effects)));
   if (has_note) {
     out.u8(cell.note ? NoteByte(*cell.note) : 0);
     out.u8(cell.sample);
@@ -97,7 +97,7 @@ void WriteCell(Bytes& out, const Cell& cell, const Module& module) {
   for (std::size_t slot = 0; slot < cell.effects.size(); ++slot) {
     const bool more = slot + 1 < cell.effects.size();
     out.u8(static_cast<std::uint8_t>(static_cast<std::uint8_t>(cell.effects[slot].command) |
-                                     (more ? kAnotherEffect : 0) | (slot << 6)));
+                                     (more ? another_effect : 0) | (slot << 6)));
     out.u8(cell.effects[slot].parameter);
   }
 }
@@ -123,21 +123,21 @@ void WriteSampleHeader(Bytes& out, const Sample& sample) {
   out.u32(static_cast<std::uint32_t>(sample.data.size()));
   out.u32(sample.loop ? sample.loop->begin : 0);
   out.u32(sample.loop ? sample.loop->end : 0);
-  out.u8(static_cast<std::uint8_t>(kSampleVolumeValid | (sample.loop ? kSampleLooped : 0) |
-                                   (sample.pan ? kSamplePanValid : 0)));
+  out.u8(static_cast<std::uint8_t>(sample_volume_valid | (sample.loop ? sample_looped : 0) |
+                                   (sample.pan ? sample_pan_valid : 0)));
   out.u16(sample.c4_rate_hz);
   out.u8(sample.volume);
   out.u8(sample.pan.value_or(255));
 }
 
 // Header offsets of the fields that point into the file.
-constexpr std::size_t kOrderOffsetField = 118;
-constexpr std::size_t kPatternOffsetField = 123;
-constexpr std::size_t kSampleHeaderOffsetField = 128;
-constexpr std::size_t kSampleDataOffsetField = 132;
-constexpr std::size_t kMessageOffsetField = 137;
-constexpr std::size_t kScrollOffsetField = 145;
-constexpr std::size_t kGraphicOffsetField = 151;
+constexpr std::size_t order_offset_field = 118;
+constexpr std::size_t pattern_offset_field = 123;
+constexpr std::size_t sample_header_offset_field = 128;
+constexpr std::size_t sample_data_offset_field = 132;
+constexpr std::size_t message_offset_field = 137;
+constexpr std::size_t scroll_offset_field = 145;
+constexpr std::size_t graphic_offset_field = 151;
 
 void WriteHeader(Bytes& out, const Module& module) {
   out.raw("GDM\xFE");
@@ -151,12 +151,12 @@ void WriteHeader(Bytes& out, const Module& module) {
   out.u16(0);  // tracker id
   out.u8(1);
   out.u8(0);
-  for (std::size_t channel = 0; channel < kMaxChannels; ++channel)
-    out.u8(channel < module.channel_pans.size() ? module.channel_pans[channel] : kUnusedChannel);
+  for (std::size_t channel = 0; channel < max_channels; ++channel)
+    out.u8(channel < module.channel_pans.size() ? module.channel_pans[channel] : unused_channel);
   out.u8(module.master_volume);
   out.u8(module.speed);
   out.u8(module.tempo_bpm);
-  out.u16(kOriginalFormatS3m);
+  out.u16(original_format_s3m);
   out.u32(0);
   out.u8(static_cast<std::uint8_t>(module.orders.size() - 1));
   out.u32(0);
@@ -179,25 +179,25 @@ std::vector<std::uint8_t> WriteGdm(const Module& module) {
   std::vector<std::uint8_t> bytes;
   Bytes out(bytes);
   WriteHeader(out, module);
-  if (out.size() != kHeaderSize) Fail("header size");
+  if (out.size() != header_size) Fail("header size");
 
-  out.patch_u32(kOrderOffsetField, static_cast<std::uint32_t>(out.size()));
+  out.patch_u32(order_offset_field, static_cast<std::uint32_t>(out.size()));
   for (std::uint8_t order : module.orders) out.u8(order);
 
-  out.patch_u32(kPatternOffsetField, static_cast<std::uint32_t>(out.size()));
+  out.patch_u32(pattern_offset_field, static_cast<std::uint32_t>(out.size()));
   for (const Pattern& pattern : module.patterns) WritePattern(out, bytes, pattern, module);
 
-  out.patch_u32(kSampleHeaderOffsetField, static_cast<std::uint32_t>(out.size()));
+  out.patch_u32(sample_header_offset_field, static_cast<std::uint32_t>(out.size()));
   for (const Sample& sample : module.samples) WriteSampleHeader(out, sample);
 
-  out.patch_u32(kSampleDataOffsetField, static_cast<std::uint32_t>(out.size()));
+  out.patch_u32(sample_data_offset_field, static_cast<std::uint32_t>(out.size()));
   for (const Sample& sample : module.samples)
     for (std::uint8_t value : sample.data) out.u8(value);
 
   // The empty message, script and graphic point at the end of the file, where loaders that
   // check offsets against the file's size find them valid.
   const auto end = static_cast<std::uint32_t>(out.size());
-  for (std::size_t field : {kMessageOffsetField, kScrollOffsetField, kGraphicOffsetField})
+  for (std::size_t field : {message_offset_field, scroll_offset_field, graphic_offset_field})
     out.patch_u32(field, end);
   return bytes;
 }

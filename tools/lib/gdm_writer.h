@@ -9,38 +9,38 @@
 
 namespace tools::gdm {
 
-inline constexpr int kRowsPerPattern = 64;
-inline constexpr int kMaxChannels = 32;
+inline constexpr int rows_per_pattern = 64;
+inline constexpr int max_channels = 32;
 // Two effect slots: the two that every loader of the format reads with their parameters.
-inline constexpr int kMaxEffectsPerCell = 2;
-inline constexpr std::uint8_t kSurround = 16;
+inline constexpr int max_effects_per_cell = 2;
+inline constexpr std::uint8_t surround = 16;
 
 // Effect numbers of the format (ProTracker / Scream Tracker set).
 enum class Command : std::uint8_t {
-  kPortaUp = 0x01,
-  kPortaDown = 0x02,
-  kTonePorta = 0x03,
-  kVibrato = 0x04,
-  kTonePortaVolumeSlide = 0x05,
-  kVibratoVolumeSlide = 0x06,
-  kTremolo = 0x07,
-  kTremor = 0x08,
-  kSampleOffset = 0x09,
-  kVolumeSlide = 0x0A,
-  kPositionJump = 0x0B,
-  kSetVolume = 0x0C,
-  kPatternBreak = 0x0D,
-  kExtended = 0x0E,
-  kSetSpeed = 0x0F,
-  kArpeggio = 0x10,
-  kRetrigger = 0x12,
-  kGlobalVolume = 0x13,
-  kFineVibrato = 0x14,
-  kSetTempo = 0x1F,
+  porta_up = 0x01,
+  porta_down = 0x02,
+  tone_porta = 0x03,
+  vibrato = 0x04,
+  tone_porta_volume_slide = 0x05,
+  vibrato_volume_slide = 0x06,
+  tremolo = 0x07,
+  tremor = 0x08,
+  sample_offset = 0x09,
+  volume_slide = 0x0A,
+  position_jump = 0x0B,
+  set_volume = 0x0C,
+  pattern_break = 0x0D,
+  extended = 0x0E,
+  set_speed = 0x0F,
+  arpeggio = 0x10,
+  retrigger = 0x12,
+  global_volume = 0x13,
+  fine_vibrato = 0x14,
+  set_tempo = 0x1F,
 };
 
 struct Effect {
-  Command command = Command::kSetVolume;
+  Command command = Command::set_volume;
   std::uint8_t parameter = 0;
 };
 
@@ -59,7 +59,7 @@ struct Cell {
 };
 
 struct Pattern {
-  std::array<std::vector<Cell>, kRowsPerPattern> rows = {};
+  std::array<std::vector<Cell>, rows_per_pattern> rows = {};
 };
 
 struct Loop {
@@ -81,7 +81,7 @@ struct Sample {
 struct Module {
   std::string title = {};
   std::string musician = {};
-  std::vector<std::uint8_t> channel_pans = {};  // one per channel used: 0 to 15, or kSurround
+  std::vector<std::uint8_t> channel_pans = {};  // one per channel used: 0 to 15, or surround
   std::uint8_t master_volume = 64;              // 0 to 64
   std::uint8_t speed = 6;                       // ticks per row
   std::uint8_t tempo_bpm = 125;

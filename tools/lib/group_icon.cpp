@@ -12,12 +12,12 @@ namespace tools {
 namespace {
 
 // The square of the logo picture that holds the monogram with its shadow and a little ground.
-constexpr double kLeft = 79;
-constexpr double kTop = 3;
-constexpr double kSide = 176;
+constexpr double left = 79;
+constexpr double top_margin = 3;
+constexpr double side = 176;
 // Corner radius and supersampling of the rounded square's edge.
-constexpr double kCornerShare = 0.18;
-constexpr int kEdgeSamples = 4;
+constexpr double corner_share = 0.18;
+constexpr int edge_samples = 4;
 
 // The picture's colour as 8-bit red, green, blue averaged over the source box [x0, x1) x [y0, y1),
 // each source pixel weighted by how much of it the box covers.
@@ -40,18 +40,18 @@ std::array<double, 3> BoxAverage(const IndexedPicture& picture, double x0, doubl
 
 // How much of pixel (x, y) lies inside the rounded square that fills the icon.
 double Coverage(int x, int y, int size) {
-  const double radius = kCornerShare * size;
+  const double radius = corner_share * size;
   int inside = 0;
-  for (int sy = 0; sy < kEdgeSamples; ++sy) {
-    for (int sx = 0; sx < kEdgeSamples; ++sx) {
-      const double px = x + (sx + 0.5) / kEdgeSamples;
-      const double py = y + (sy + 0.5) / kEdgeSamples;
+  for (int sy = 0; sy < edge_samples; ++sy) {
+    for (int sx = 0; sx < edge_samples; ++sx) {
+      const double px = x + (sx + 0.5) / edge_samples;
+      const double py = y + (sy + 0.5) / edge_samples;
       const double dx = std::max({radius - px, px - (size - radius), 0.0});
       const double dy = std::max({radius - py, py - (size - radius), 0.0});
       if (dx * dx + dy * dy <= radius * radius) ++inside;
     }
   }
-  return static_cast<double>(inside) / (kEdgeSamples * kEdgeSamples);
+  return static_cast<double>(inside) / (edge_samples * edge_samples);
 }
 
 }  // namespace
@@ -60,12 +60,12 @@ RgbaImage DrawGroupIcon(int size) {
   if (size < 1 || size > 1024) throw std::invalid_argument("icon size out of range");
   static const IndexedPicture monogram = DrawGroupMonogram();
   RgbaImage icon{size, size, std::vector<std::uint8_t>(static_cast<std::size_t>(size) * size * 4)};
-  const double step = kSide / size;
+  const double step = side / size;
   std::uint8_t* out = icon.pixels.data();
   for (int y = 0; y < size; ++y) {
     for (int x = 0; x < size; ++x, out += 4) {
-      const auto rgb = BoxAverage(monogram, kLeft + x * step, kTop + y * step,
-                                  kLeft + (x + 1) * step, kTop + (y + 1) * step);
+      const auto rgb = BoxAverage(monogram, left + x * step, top_margin + y * step,
+                                  left + (x + 1) * step, top_margin + (y + 1) * step);
       for (int c = 0; c < 3; ++c) out[c] = static_cast<std::uint8_t>(std::lround(rgb[c]));
       out[3] = static_cast<std::uint8_t>(std::lround(255 * Coverage(x, y, size)));
     }

@@ -10,7 +10,7 @@
 namespace tools {
 
 // The sizes an icon theme (hicolor) usually holds, in pixels.
-inline constexpr std::array<int, 8> kIconSizes = {16, 22, 24, 32, 48, 64, 128, 256};
+inline constexpr std::array<int, 8> icon_sizes = {16, 22, 24, 32, 48, 64, 128, 256};
 
 struct RgbaImage {
   int width = 0;

@@ -10,9 +10,9 @@
 namespace tools {
 namespace {
 
-constexpr Ramp kRamp{1, 255};
-constexpr float kCentreX = 160;
-constexpr float kCentreY = 88;
+constexpr Ramp logo_ramp{1, 255};
+constexpr float centre_x = 160;
+constexpr float centre_y = 88;
 
 void PaintPalette(DacPalette& palette) {
   PaintRamp(palette, 0, 255,
@@ -28,8 +28,8 @@ void PaintPalette(DacPalette& palette) {
 void PaintBackground(IndexedPicture& picture) {
   for (int y = 0; y < picture.height; ++y) {
     for (int x = 0; x < picture.width; ++x) {
-      const float dx = (static_cast<float>(x) - kCentreX) / 150.0f;
-      const float dy = (static_cast<float>(y) - kCentreY) / 95.0f;
+      const float dx = (static_cast<float>(x) - centre_x) / 150.0f;
+      const float dy = (static_cast<float>(y) - centre_y) / 95.0f;
       const float glow = 0.22f * std::exp(-2.2f * (dx * dx + dy * dy));
       picture.at(x, y) = RampIndex(glow, x, y, 0, 255);
     }
@@ -47,26 +47,28 @@ void PaintBackground(IndexedPicture& picture) {
 
 void PaintMonogram(IndexedPicture& picture) {
   Plane ring(picture.width, picture.height);
-  FillRing(ring, kCentreX, kCentreY, 36, 56);
-  FillCapsule(ring, kCentreX + 30, kCentreY + 36, kCentreX + 58, kCentreY + 66, 8);
+  FillRing(ring, centre_x, centre_y, 36, 56);
+  FillCapsule(ring, centre_x + 30, centre_y + 36, centre_x + 58, centre_y + 66, 8);
   Plane vee(picture.width, picture.height);
-  FillCapsule(vee, kCentreX - 42, kCentreY - 62, kCentreX, kCentreY + 34, 10);
-  FillCapsule(vee, kCentreX + 42, kCentreY - 62, kCentreX, kCentreY + 34, 10);
+  FillCapsule(vee, centre_x - 42, centre_y - 62, centre_x, centre_y + 34, 10);
+  FillCapsule(vee, centre_x + 42, centre_y - 62, centre_x, centre_y + 34, 10);
 
   const ReliefStyle style{.bevel_px = 7.0f};
-  const int top = static_cast<int>(kCentreY) - 64;
-  const int bottom = static_cast<int>(kCentreY) + 66;
+  const int top = static_cast<int>(centre_y) - 64;
+  const int bottom = static_cast<int>(centre_y) + 66;
   PaintShadow(picture, ring, 5, 5, 0);
   PaintShadow(picture, vee, 5, 5, 0);
-  PaintLit(picture, {.mask = &ring, .style = style, .ramp = kRamp, .top = top, .bottom = bottom});
+  PaintLit(picture,
+           {.mask = &ring, .style = style, .ramp = logo_ramp, .top = top, .bottom = bottom});
   PaintOutline(picture, vee, 2.5f, 0);
-  PaintLit(picture, {.mask = &vee, .style = style, .ramp = kRamp, .top = top, .bottom = bottom});
+  PaintLit(picture,
+           {.mask = &vee, .style = style, .ramp = logo_ramp, .top = top, .bottom = bottom});
   // The right arm passes under the ring: the ring is painted once more over that crossing.
-  const Rect crossing{static_cast<int>(kCentreX) + 14, 0, 319, static_cast<int>(kCentreY)};
+  const Rect crossing{static_cast<int>(centre_x) + 14, 0, 319, static_cast<int>(centre_y)};
   PaintOutline(picture, ring, 2.5f, 0, crossing);
   PaintLit(picture, {.mask = &ring,
                      .style = style,
-                     .ramp = kRamp,
+                     .ramp = logo_ramp,
                      .top = top,
                      .bottom = bottom,
                      .clip = crossing});
@@ -86,7 +88,7 @@ IndexedPicture DrawGroupLogo() {
   IndexedPicture picture = DrawGroupMonogram();
   PaintLettering(picture, {.text = "QUORVANE",
                            .top = 158,
-                           .ramp = kRamp,
+                           .ramp = logo_ramp,
                            .bevel_px = 3.0f,
                            .shadow_px = 3,
                            .outline_px = 1.5f});

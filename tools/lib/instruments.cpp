@@ -44,7 +44,7 @@ void FadeEdges(std::vector<double>& wave, double rate_hz, double in_ms, double o
   const auto out = static_cast<std::size_t>(rate_hz * out_ms / 1000);
   for (std::size_t i = 0; i < in && i < wave.size(); ++i) wave[i] *= static_cast<double>(i) / in;
   for (std::size_t i = 0; i < out && i < wave.size(); ++i)
-    wave[wave.size() - 1 - i] *= 0.5 - 0.5 * std::cos(kPi * static_cast<double>(i) / out);
+    wave[wave.size() - 1 - i] *= 0.5 - 0.5 * std::cos(pi * static_cast<double>(i) / out);
 }
 
 void BlockDc(std::vector<double>& wave) {
@@ -59,7 +59,7 @@ void BlockDc(std::vector<double>& wave) {
 
 namespace {
 
-constexpr double kPeak = 0.97;
+constexpr double peak_level = 0.97;
 
 std::vector<std::uint8_t> ToPcm(const std::vector<double>& wave) {
   double peak = 1e-9;
@@ -67,7 +67,7 @@ std::vector<std::uint8_t> ToPcm(const std::vector<double>& wave) {
   std::vector<std::uint8_t> pcm;
   pcm.reserve(wave.size());
   for (double value : wave) {
-    const long level = std::lround(value / peak * kPeak * 127.0);
+    const long level = std::lround(value / peak * peak_level * 127.0);
     pcm.push_back(static_cast<std::uint8_t>(std::clamp(level, -127L, 127L) + 128));
   }
   return pcm;
@@ -81,7 +81,7 @@ gdm::Sample SynthesizeInstrument(const InstrumentSpec& recipe) {
   sample.name = recipe.name;
   sample.volume = static_cast<std::uint8_t>(settings.number("volume", 48, 0, 64));
   std::vector<double> wave;
-  double rate = kTonalRateHz;
+  double rate = tonal_rate_hz;
   if (recipe.kind == "tone") {
     wave = Tone(settings, sample.loop);
   } else if (recipe.kind == "fm") {

@@ -17,9 +17,9 @@ struct InstrumentSpec {
 
 // Pitched instruments hold this many samples per period at middle C (up to the 63rd harmonic
 // of every note, at a C-4 rate that the format's 16-bit field still holds), so their
-// loops span whole periods; drums are recorded at kDrumRateHz and sound at C-4.
-inline constexpr int kSamplesPerPeriod = 128;
-inline constexpr int kDrumRateHz = 44100;
+// loops span whole periods; drums are recorded at drum_rate_hz and sound at C-4.
+inline constexpr int samples_per_period = 128;
+inline constexpr int drum_rate_hz = 44100;
 
 // The instrument's sample. Throws std::invalid_argument for an unknown kind or setting, or a
 // setting out of its range.

@@ -15,7 +15,7 @@ void PaintLettering(IndexedPicture& picture, const Lettering& lettering) {
                      .style = {.bevel_px = lettering.bevel_px},
                      .ramp = lettering.ramp,
                      .top = lettering.top + lettering.gradient_from_row * lettering.scale,
-                     .bottom = lettering.top + kFontCapRows * lettering.scale,
+                     .bottom = lettering.top + font_cap_rows * lettering.scale,
                      .gradient = lettering.gradient});
 }
 

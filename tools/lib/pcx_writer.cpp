@@ -7,9 +7,9 @@
 namespace tools {
 namespace {
 
-constexpr std::uint8_t kRunMark = 0xC0;
-constexpr int kLongestRun = 63;
-constexpr std::uint8_t kPaletteMarker = 0x0C;
+constexpr std::uint8_t run_mark = 0xC0;
+constexpr int longest_run = 63;
+constexpr std::uint8_t palette_marker = 0x0C;
 
 void PutWord(std::vector<std::uint8_t>& out, std::size_t at, int value) {
   out[at] = static_cast<std::uint8_t>(value & 0xFF);
@@ -44,8 +44,8 @@ void EncodeRow(const std::uint8_t* row, int length, std::vector<std::uint8_t>& o
   while (i < length) {
     const std::uint8_t value = row[i];
     int run = 1;
-    while (i + run < length && run < kLongestRun && row[i + run] == value) ++run;
-    if (run > 1 || value >= kRunMark) out.push_back(static_cast<std::uint8_t>(kRunMark | run));
+    while (i + run < length && run < longest_run && row[i + run] == value) ++run;
+    if (run > 1 || value >= run_mark) out.push_back(static_cast<std::uint8_t>(run_mark | run));
     out.push_back(value);
     i += run;
   }
@@ -74,7 +74,7 @@ std::vector<std::uint8_t> EncodePcx(const IndexedPicture& picture) {
                 picture.width, row.begin());
     EncodeRow(row.data(), bytes_per_line, out);
   }
-  out.push_back(kPaletteMarker);
+  out.push_back(palette_marker);
   for (std::uint8_t component : picture.palette)
     out.push_back(static_cast<std::uint8_t>(component << 2));
   return out;

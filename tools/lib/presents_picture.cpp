@@ -9,8 +9,8 @@
 namespace tools {
 namespace {
 
-constexpr int kTop = 62;  // the cap line; the x-height starts two font rows lower
-constexpr float kStreakY = 92;
+constexpr int top_row = 62;  // the cap line; the x-height starts two font rows lower
+constexpr float streak_y = 92;
 
 void PaintPalette(DacPalette& palette) {
   PaintRamp(palette, 0, 255,
@@ -28,9 +28,9 @@ void PaintBackground(IndexedPicture& picture) {
   for (int y = 0; y < picture.height; ++y) {
     for (int x = 0; x < picture.width; ++x) {
       const float dx = (static_cast<float>(x) - 160.0f) / 160.0f;
-      const float dy = (static_cast<float>(y) - kStreakY) / 100.0f;
+      const float dy = (static_cast<float>(y) - streak_y) / 100.0f;
       const float haze = 0.16f * std::exp(-2.5f * (dx * dx + dy * dy));
-      const float sy = (static_cast<float>(y) - kStreakY) / 2.5f;
+      const float sy = (static_cast<float>(y) - streak_y) / 2.5f;
       const float streak = 0.55f * std::exp(-sy * sy) * std::exp(-3.0f * dx * dx);
       picture.at(x, y) = RampIndex(haze + streak, x, y, 0, 255);
     }
@@ -55,7 +55,7 @@ IndexedPicture DrawPresents() {
   PaintBackground(picture);
   PaintRules(picture);
   PaintLettering(picture, {.text = "presenta",
-                           .top = kTop,
+                           .top = top_row,
                            .scale = 6,
                            .ramp = {1, 255},
                            .gradient = GlowGradient,

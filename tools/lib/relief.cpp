@@ -6,7 +6,7 @@
 namespace tools {
 namespace {
 
-constexpr float kFar = 1e10f;
+constexpr float far = 1e10f;
 
 // Lower envelope of parabolas (Felzenszwalb and Huttenlocher): squared distances along a line.
 // `v` and `z` are scratch space of the line's length and one more.
@@ -48,7 +48,7 @@ Plane DistanceTo(const Plane& mask, bool seed_inside) {
   Plane squared(w, h);
   for (std::size_t i = 0; i < mask.values.size(); ++i) {
     const bool inside = mask.values[i] > 0.5f;
-    squared.values[i] = inside == seed_inside ? 0.0f : kFar;
+    squared.values[i] = inside == seed_inside ? 0.0f : far;
   }
   const int longest = std::max(w, h);
   std::vector<float> f(static_cast<std::size_t>(longest));

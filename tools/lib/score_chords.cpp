@@ -8,9 +8,9 @@
 namespace tools::score {
 
 std::optional<Chord> ParseChord(const std::string& symbol) {
-  static const std::map<char, int> kLetters = {{'C', 0}, {'D', 2}, {'E', 4}, {'F', 5},
-                                               {'G', 7}, {'A', 9}, {'B', 11}};
-  static const std::map<std::string, std::vector<int>> kQualities = {
+  static const std::map<char, int> letter_semitones = {{'C', 0}, {'D', 2}, {'E', 4}, {'F', 5},
+                                                       {'G', 7}, {'A', 9}, {'B', 11}};
+  static const std::map<std::string, std::vector<int>> qualities = {
       {"", {0, 4, 7}},           {"m", {0, 3, 7}},
       {"7", {0, 4, 7, 10}},      {"m7", {0, 3, 7, 10}},
       {"maj7", {0, 4, 7, 11}},   {"sus2", {0, 2, 7}},
@@ -19,16 +19,16 @@ std::optional<Chord> ParseChord(const std::string& symbol) {
       {"6", {0, 4, 7, 9}},       {"m6", {0, 3, 7, 9}},
       {"add9", {0, 4, 7, 14}},   {"madd9", {0, 3, 7, 14}},
       {"m9", {0, 3, 7, 10, 14}}, {"maj9", {0, 4, 7, 11, 14}}};
-  if (symbol.empty() || !kLetters.contains(symbol[0])) return std::nullopt;
-  Chord chord{.root = kLetters.at(symbol[0])};
+  if (symbol.empty() || !letter_semitones.contains(symbol[0])) return std::nullopt;
+  Chord chord{.root = letter_semitones.at(symbol[0])};
   std::size_t at = 1;
   if (at < symbol.size() && (symbol[at] == '#' || symbol[at] == 'b')) {
     chord.root += symbol[at] == '#' ? 1 : -1;
     ++at;
   }
   chord.root = (chord.root + 12) % 12;
-  const auto quality = kQualities.find(symbol.substr(at));
-  if (quality == kQualities.end()) return std::nullopt;
+  const auto quality = qualities.find(symbol.substr(at));
+  if (quality == qualities.end()) return std::nullopt;
   chord.intervals = quality->second;
   return chord;
 }

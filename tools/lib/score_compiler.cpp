@@ -14,7 +14,7 @@ namespace {
 
 using gdm::Command;
 
-constexpr int kDefaultOctave = 4;
+constexpr int default_octave = 4;
 
 struct Event {
   std::optional<int> note = {};  // semitones from C-0
@@ -28,7 +28,7 @@ using Grid = std::vector<std::vector<Event>>;  // [row][channel]
 // A line's last chord: the next is voiced close to it, in the octave last asked for.
 struct Voicing {
   std::vector<int> notes = {};
-  int octave = kDefaultOctave;
+  int octave = default_octave;
 };
 
 struct Step {
@@ -37,9 +37,9 @@ struct Step {
 };
 
 std::optional<int> ParseNote(const std::string& text) {
-  static const std::string kLetters = "C D EF G A B";
+  static const std::string note_letters = "C D EF G A B";
   if (text.size() < 2 || text.size() > 3) return std::nullopt;
-  const auto letter = kLetters.find(text[0]);
+  const auto letter = note_letters.find(text[0]);
   if (letter == std::string::npos || text[0] == ' ') return std::nullopt;
   int semitone = static_cast<int>(letter);
   std::size_t at = 1;
@@ -54,26 +54,26 @@ std::optional<int> ParseNote(const std::string& text) {
 
 // Scream Tracker's effect letters, as the format numbers them.
 std::optional<gdm::Effect> ParseEffect(const std::string& text) {
-  static const std::map<char, Command> kLetters = {{'A', Command::kSetSpeed},
-                                                   {'B', Command::kPositionJump},
-                                                   {'C', Command::kPatternBreak},
-                                                   {'D', Command::kVolumeSlide},
-                                                   {'E', Command::kPortaDown},
-                                                   {'F', Command::kPortaUp},
-                                                   {'G', Command::kTonePorta},
-                                                   {'H', Command::kVibrato},
-                                                   {'I', Command::kTremor},
-                                                   {'J', Command::kArpeggio},
-                                                   {'K', Command::kVibratoVolumeSlide},
-                                                   {'L', Command::kTonePortaVolumeSlide},
-                                                   {'O', Command::kSampleOffset},
-                                                   {'Q', Command::kRetrigger},
-                                                   {'R', Command::kTremolo},
-                                                   {'S', Command::kExtended},
-                                                   {'T', Command::kSetTempo},
-                                                   {'U', Command::kFineVibrato},
-                                                   {'V', Command::kGlobalVolume}};
-  if (text.size() != 3 || !kLetters.contains(text[0]) ||
+  static const std::map<char, Command> note_letters = {{'A', Command::set_speed},
+                                                       {'B', Command::position_jump},
+                                                       {'C', Command::pattern_break},
+                                                       {'D', Command::volume_slide},
+                                                       {'E', Command::porta_down},
+                                                       {'F', Command::porta_up},
+                                                       {'G', Command::tone_porta},
+                                                       {'H', Command::vibrato},
+                                                       {'I', Command::tremor},
+                                                       {'J', Command::arpeggio},
+                                                       {'K', Command::vibrato_volume_slide},
+                                                       {'L', Command::tone_porta_volume_slide},
+                                                       {'O', Command::sample_offset},
+                                                       {'Q', Command::retrigger},
+                                                       {'R', Command::tremolo},
+                                                       {'S', Command::extended},
+                                                       {'T', Command::set_tempo},
+                                                       {'U', Command::fine_vibrato},
+                                                       {'V', Command::global_volume}};
+  if (text.size() != 3 || !note_letters.contains(text[0]) ||
       !std::isxdigit(static_cast<unsigned char>(text[1])) ||
       !std::isxdigit(static_cast<unsigned char>(text[2])) ||
       std::islower(static_cast<unsigned char>(text[1])) ||
@@ -82,13 +82,13 @@ std::optional<gdm::Effect> ParseEffect(const std::string& text) {
   auto parameter = static_cast<std::uint8_t>(std::stoi(text.substr(1), nullptr, 16));
   if (text[0] == 'S') {
     // Sxy: panning, note cut, note delay, pattern delay and pattern loop, as ProTracker's Exy.
-    static const std::map<int, int> kExtended = {
+    static const std::map<int, int> extended = {
         {0x8, 0x8}, {0xC, 0xC}, {0xD, 0xD}, {0xE, 0xE}, {0xB, 0x6}};
-    const auto found = kExtended.find(parameter >> 4);
-    if (found == kExtended.end()) return std::nullopt;
+    const auto found = extended.find(parameter >> 4);
+    if (found == extended.end()) return std::nullopt;
     parameter = static_cast<std::uint8_t>((found->second << 4) | (parameter & 0x0F));
   }
-  return gdm::Effect{kLetters.at(text[0]), parameter};
+  return gdm::Effect{note_letters.at(text[0]), parameter};
 }
 
 // "v40", "p12": a letter and a number.
@@ -205,7 +205,7 @@ class Compiler {
       echoes_.push_back(
           {channel_numbers_[recipe.name], source->second, recipe.echo_delay, recipe.echo_level});
     }
-    if (module.channel_pans.empty() || module.channel_pans.size() > gdm::kMaxChannels)
+    if (module.channel_pans.empty() || module.channel_pans.size() > gdm::max_channels)
       fail(0, "a score has 1 to 32 channels");
   }
 
@@ -254,7 +254,7 @@ class Compiler {
   }
 
   Grid pattern(const PatternSpec& recipe) {
-    Grid grid(gdm::kRowsPerPattern, std::vector<Event>(score_.channels.size()));
+    Grid grid(gdm::rows_per_pattern, std::vector<Event>(score_.channels.size()));
     std::set<int> taken;
     for (const Line& line : recipe.lines) {
       std::vector<int> channels;
@@ -270,11 +270,11 @@ class Compiler {
       std::vector<Step> steps;
       expand(line.items, line.step_rows, 0, line.line_number, 0, steps);
       HoldEffects(steps);
-      if (steps.size() > gdm::kRowsPerPattern)
+      if (steps.size() > gdm::rows_per_pattern)
         fail(line.line_number, "line longer than a pattern's 64 rows");
       if (steps.empty()) continue;
       Voicing voicing;
-      for (int row = 0; row < gdm::kRowsPerPattern; ++row)
+      for (int row = 0; row < gdm::rows_per_pattern; ++row)
         place(steps[row % steps.size()], channels, line.line_number, voicing, grid[row]);
     }
     for (const Echo& echo : echoes_) add_echo(echo, grid);
@@ -289,7 +289,7 @@ class Compiler {
   // them; tempo, jumps and panning stay with the source. An echo does not reach past the end
   // of its pattern.
   void add_echo(const Echo& echo, Grid& grid) const {
-    for (int row = gdm::kRowsPerPattern - 1 - echo.delay; row >= 0; --row) {
+    for (int row = gdm::rows_per_pattern - 1 - echo.delay; row >= 0; --row) {
       const Event& from =
           grid[static_cast<std::size_t>(row)][static_cast<std::size_t>(echo.source)];
       Event& to =
@@ -299,7 +299,7 @@ class Compiler {
       if (from.note) volume = default_volumes_[static_cast<std::size_t>(from.sample - 1)];
       std::vector<gdm::Effect> kept;
       for (const gdm::Effect& effect : from.effects) {
-        if (effect.command == Command::kSetVolume) {
+        if (effect.command == Command::set_volume) {
           volume = effect.parameter;
         } else if (EchoKeeps(effect)) {
           kept.push_back(effect);
@@ -308,22 +308,22 @@ class Compiler {
       to = Event{.note = from.note, .sample = from.sample};
       if (volume)
         to.effects.push_back(
-            {Command::kSetVolume, static_cast<std::uint8_t>((*volume * echo.level + 50) / 100)});
+            {Command::set_volume, static_cast<std::uint8_t>((*volume * echo.level + 50) / 100)});
       for (const gdm::Effect& effect : kept)
-        if (to.effects.size() < gdm::kMaxEffectsPerCell) to.effects.push_back(effect);
+        if (to.effects.size() < gdm::max_effects_per_cell) to.effects.push_back(effect);
       to.used = to.note.has_value() || !to.effects.empty();
     }
   }
 
   static bool EchoKeeps(const gdm::Effect& effect) {
     switch (effect.command) {
-      case Command::kPositionJump:
-      case Command::kPatternBreak:
-      case Command::kSetSpeed:
-      case Command::kSetTempo:
-      case Command::kGlobalVolume:
+      case Command::position_jump:
+      case Command::pattern_break:
+      case Command::set_speed:
+      case Command::set_tempo:
+      case Command::global_volume:
         return false;
-      case Command::kExtended:
+      case Command::extended:
         // Note cut and delay shape the note; panning, pattern delays and loops do not echo.
         return (effect.parameter >> 4) == 0xC || (effect.parameter >> 4) == 0xD;
       default:
@@ -335,7 +335,7 @@ class Compiler {
              std::vector<Event>& row) {
     if (step.token == ".") return;
     if (step.token == "-") {
-      for (int c : channels) add_effect(row[c], {Command::kSetVolume, 0}, line);
+      for (int c : channels) add_effect(row[c], {Command::set_volume, 0}, line);
       return;
     }
     const std::vector<std::string> parts = Split(step.token, ':');
@@ -355,7 +355,7 @@ class Compiler {
     } else if (samples_.contains(head)) {
       if (!instrument.empty()) fail(line, "two instruments in " + step.token);
       instrument = head;
-      for (auto& n : notes) n = 12 * kDefaultOctave;
+      for (auto& n : notes) n = 12 * default_octave;
     } else {
       fail(line, "not a note, chord or instrument: " + head);
     }
@@ -376,11 +376,11 @@ class Compiler {
     if (IsNumbered(part, 'v')) {
       const int volume = std::stoi(part.substr(1));
       if (volume > 64) fail(line, "volume above 64: " + part);
-      effects.push_back({Command::kSetVolume, static_cast<std::uint8_t>(volume)});
+      effects.push_back({Command::set_volume, static_cast<std::uint8_t>(volume)});
     } else if (IsNumbered(part, 'p')) {
       const int pan = std::stoi(part.substr(1));
       if (pan > 15) fail(line, "panning above 15: " + part);
-      effects.push_back({Command::kExtended, static_cast<std::uint8_t>(0x80 | pan)});
+      effects.push_back({Command::extended, static_cast<std::uint8_t>(0x80 | pan)});
     } else if (const auto effect = ParseEffect(part)) {
       effects.push_back(*effect);
     } else if (samples_.contains(part)) {
@@ -407,8 +407,8 @@ class Compiler {
       // One channel: the root, the chord's next two tones by the arpeggio effect.
       const auto& iv = parsed->intervals;
       notes[0] = parsed->root + 12 * octave;
-      effects.push_back({Command::kArpeggio, static_cast<std::uint8_t>((std::min(iv[1], 15) << 4) |
-                                                                       std::min(iv[2], 15))});
+      effects.push_back({Command::arpeggio, static_cast<std::uint8_t>((std::min(iv[1], 15) << 4) |
+                                                                      std::min(iv[2], 15))});
       return;
     }
     voicing.notes = VoiceChord(*parsed, static_cast<int>(notes.size()), octave, voicing.notes);
@@ -424,7 +424,7 @@ class Compiler {
   }
 
   void add_effect(Event& event, const gdm::Effect& effect, int line) const {
-    if (event.effects.size() >= gdm::kMaxEffectsPerCell)
+    if (event.effects.size() >= gdm::max_effects_per_cell)
       fail(line, "more than two effects on one channel and row");
     event.effects.push_back(effect);
     event.used = true;
@@ -441,11 +441,11 @@ class Compiler {
     std::vector<Event>& row = grids[orders.back()].back();
     for (const Event& event : row)
       for (const auto& effect : event.effects)
-        if (effect.command == Command::kPositionJump || effect.command == Command::kPatternBreak)
+        if (effect.command == Command::position_jump || effect.command == Command::pattern_break)
           return;  // the musician's own
     for (Event& event : row) {
-      if (event.effects.size() < gdm::kMaxEffectsPerCell) {
-        event.effects.push_back({Command::kPositionJump, 0});
+      if (event.effects.size() < gdm::max_effects_per_cell) {
+        event.effects.push_back({Command::position_jump, 0});
         event.used = true;
         return;
       }

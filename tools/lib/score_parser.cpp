@@ -152,7 +152,7 @@ class Parser {
     Header out;
     std::string names = word.substr(0, word.size() - 1);
     if (const auto slash = names.find('/'); slash != std::string::npos) {
-      out.step_rows = integer(names.substr(slash + 1), 1, gdm::kRowsPerPattern);
+      out.step_rows = integer(names.substr(slash + 1), 1, gdm::rows_per_pattern);
       names.resize(slash);
     }
     std::istringstream in(names);
@@ -171,7 +171,7 @@ class Parser {
       std::string word = words[i];
       int repeat = 1;
       if (const auto star = word.rfind('*'); star != std::string::npos && star > 0) {
-        repeat = integer(word.substr(star + 1), 1, gdm::kRowsPerPattern);
+        repeat = integer(word.substr(star + 1), 1, gdm::rows_per_pattern);
         word.resize(star);
       }
       Item item;

@@ -13,10 +13,10 @@
 
 namespace tools::instruments {
 
-inline constexpr double kPi = 3.14159265358979323846;
-inline constexpr double kC4Hz = 261.6255653;
-inline constexpr double kTonalRateHz = kSamplesPerPeriod * kC4Hz;
-inline constexpr int kHighestHarmonic = kSamplesPerPeriod / 2 - 1;
+inline constexpr double pi = 3.14159265358979323846;
+inline constexpr double c4_hz = 261.6255653;
+inline constexpr double tonal_rate_hz = samples_per_period * c4_hz;
+inline constexpr int highest_harmonic = samples_per_period / 2 - 1;
 
 [[noreturn]] void Fail(const InstrumentSpec& recipe, const std::string& why);
 
@@ -57,7 +57,7 @@ inline double Decay(double t, double decay_s) {
 class OnePole {
  public:
   OnePole(double corner_hz, double rate_hz)
-      : coefficient_(1 - std::exp(-2 * kPi * corner_hz / rate_hz)) {}
+      : coefficient_(1 - std::exp(-2 * pi * corner_hz / rate_hz)) {}
   double low(double x) { return state_ += coefficient_ * (x - state_); }
   double high(double x) { return x - low(x); }
 
@@ -70,16 +70,16 @@ class OnePole {
 // (steep where a one-pole is not, near the top of the band), or a band-pass of peak gain 1.
 class Biquad {
  public:
-  enum class Kind { kLow, kHigh, kBand };
+  enum class Kind { low, high, band };
   Biquad(Kind kind, double corner_hz, double rate_hz, double q = 0.7071) {
-    const double w = 2 * kPi * corner_hz / rate_hz;
+    const double w = 2 * pi * corner_hz / rate_hz;
     const double alpha = std::sin(w) / (2 * q), c = std::cos(w), a0 = 1 + alpha;
-    if (kind == Kind::kBand) {
+    if (kind == Kind::band) {
       b0_ = alpha / a0;
       b1_ = 0;
       b2_ = -b0_;
     } else {
-      const bool high = kind == Kind::kHigh;
+      const bool high = kind == Kind::high;
       b0_ = (high ? (1 + c) / 2 : (1 - c) / 2) / a0;
       b1_ = (high ? -(1 + c) : 1 - c) / a0;
       b2_ = b0_;
@@ -105,7 +105,7 @@ class Biquad {
 class BandPass {
  public:
   BandPass(double centre_hz, double q, double rate_hz)
-      : filter_(Biquad::Kind::kBand, centre_hz, rate_hz, q) {}
+      : filter_(Biquad::Kind::band, centre_hz, rate_hz, q) {}
   double next(double x) { return filter_.next(x); }
 
  private:

@@ -10,26 +10,26 @@
 namespace tools::instruments {
 namespace {
 
-constexpr double kRate = kTonalRateHz;
-constexpr int kSpectrumBlock = 16;  // samples between recomputed harmonic amplitudes
+constexpr double rate = tonal_rate_hz;
+constexpr int spectrum_block = 16;  // samples between recomputed harmonic amplitudes
 
 // sin(2 pi x) by table, for the many partials of long loops.
 class SineTable {
  public:
   SineTable() {
-    for (std::size_t i = 0; i <= kSize; ++i)
-      table_[i] = std::sin(2 * kPi * static_cast<double>(i) / kSize);
+    for (std::size_t i = 0; i <= table_size; ++i)
+      table_[i] = std::sin(2 * pi * static_cast<double>(i) / table_size);
   }
   double operator()(double cycles) const {
-    const double position = (cycles - std::floor(cycles)) * kSize;
+    const double position = (cycles - std::floor(cycles)) * table_size;
     const auto index = static_cast<std::size_t>(position);
     const double part = position - static_cast<double>(index);
     return table_[index] + part * (table_[index + 1] - table_[index]);
   }
 
  private:
-  static constexpr std::size_t kSize = 8192;
-  std::array<double, kSize + 1> table_{};
+  static constexpr std::size_t table_size = 8192;
+  std::array<double, table_size + 1> table_{};
 };
 
 const SineTable& Sine() {
@@ -52,8 +52,8 @@ std::array<Formant, 3> Vowel(const InstrumentSpec& recipe, const std::string& vo
 
 // Harmonic amplitudes (sine and cosine parts) of one period of the wave, 1-based.
 struct Spectrum {
-  std::array<double, kHighestHarmonic + 1> sine{};
-  std::array<double, kHighestHarmonic + 1> cosine{};
+  std::array<double, highest_harmonic + 1> sine{};
+  std::array<double, highest_harmonic + 1> cosine{};
 };
 
 struct Recipe {
@@ -65,22 +65,22 @@ struct Recipe {
 };
 
 Spectrum WaveSpectrum(const InstrumentSpec& instrument, const Recipe& r, double width) {
-  static constexpr std::array<double, 9> kDrawbars = {0, 1, 0.7, 0.35, 0.45, 0, 0.25, 0, 0.2};
+  static constexpr std::array<double, 9> drawbars = {0, 1, 0.7, 0.35, 0.45, 0, 0.25, 0, 0.2};
   Spectrum s;
-  for (int k = 1; k <= kHighestHarmonic; ++k) {
+  for (int k = 1; k <= highest_harmonic; ++k) {
     if (r.wave == "saw" || r.wave == "choir") {
       s.sine[k] = 1.0 / k;
     } else if (r.wave == "square") {
       s.sine[k] = k % 2 ? 1.0 / k : 0.0;
     } else if (r.wave == "pulse") {
-      s.sine[k] = std::sin(2 * kPi * k * width) / k;
-      s.cosine[k] = (1 - std::cos(2 * kPi * k * width)) / k;
+      s.sine[k] = std::sin(2 * pi * k * width) / k;
+      s.cosine[k] = (1 - std::cos(2 * pi * k * width)) / k;
     } else if (r.wave == "triangle") {
       s.sine[k] = k % 2 ? ((k / 2) % 2 ? -1.0 : 1.0) / (k * k) : 0.0;
     } else if (r.wave == "sine") {
       s.sine[k] = k == 1 ? 1.0 : 0.0;
     } else if (r.wave == "organ") {
-      s.sine[k] = k < 9 ? kDrawbars[k] : 0.0;
+      s.sine[k] = k < 9 ? drawbars[k] : 0.0;
     } else {
       Fail(instrument, "unknown wave " + r.wave);
     }
@@ -112,8 +112,8 @@ std::vector<double> LoopedBreath(std::size_t length) {
   Noise noise(0xC0FFEEu);
   std::vector<double> white(length);
   for (double& x : white) x = noise.next();
-  BandPass band(2400, 0.7, kRate);
-  OnePole low(5000, kRate);
+  BandPass band(2400, 0.7, rate);
+  OnePole low(5000, rate);
   std::vector<double> out(length);
   for (int pass = 0; pass < 3; ++pass)
     for (std::size_t i = 0; i < length; ++i) out[i] = low.low(band.next(white[i]));
@@ -129,8 +129,8 @@ Recipe ReadRecipe(Settings& settings) {
   r.wave = settings.word("wave", "saw");
   r.width = settings.number("width", 0.25, 0.05, 0.5);
   r.pwm = settings.number("pwm", 0, 0, 0.45);
-  r.cutoff = settings.number("cutoff", kHighestHarmonic, 1, kHighestHarmonic);
-  r.sweep = settings.number("sweep", r.cutoff, 1, kHighestHarmonic);
+  r.cutoff = settings.number("cutoff", highest_harmonic, 1, highest_harmonic);
+  r.sweep = settings.number("sweep", r.cutoff, 1, highest_harmonic);
   r.wah = settings.number("wah", 0, 0, 3);
   r.sub = settings.number("sub", 0, 0, 1);
   r.breath = settings.number("breath", 0, 0, 1);
@@ -158,7 +158,7 @@ std::vector<double> VoiceRatios(const Recipe& r) {
 }
 
 double FormantGain(const Recipe& r, int harmonic) {
-  const double hz = harmonic * kC4Hz;
+  const double hz = harmonic * c4_hz;
   double gain = 0.04;
   for (const Formant& f : r.vowel) {
     const double off = (hz - f.hz) / f.width_hz;
@@ -176,18 +176,18 @@ std::vector<double> Tone(Settings& settings, std::optional<gdm::Loop>& loop) {
                           settings.number("sustain", 0.7, 0, 1)};
   std::size_t length = 0;
   std::size_t loop_begin = 0;
-  const std::size_t loop_length = static_cast<std::size_t>(r.loop_periods) * kSamplesPerPeriod;
+  const std::size_t loop_length = static_cast<std::size_t>(r.loop_periods) * samples_per_period;
   if (envelope.sustain > 0) {
     const auto lead_periods = static_cast<std::size_t>(
-        std::ceil((envelope.attack_s + envelope.decay_s) * kRate / kSamplesPerPeriod));
-    loop_begin = lead_periods * kSamplesPerPeriod;
+        std::ceil((envelope.attack_s + envelope.decay_s) * rate / samples_per_period));
+    loop_begin = lead_periods * samples_per_period;
     loop = gdm::Loop{static_cast<std::uint32_t>(loop_begin),
                      static_cast<std::uint32_t>(loop_begin + loop_length)};
     length = loop->end;
   } else {
     const double length_s =
         settings.number("length", (envelope.attack_s + envelope.decay_s) * 1000, 10, 10000) / 1000;
-    length = static_cast<std::size_t>(length_s * kRate);
+    length = static_cast<std::size_t>(length_s * rate);
   }
   const std::vector<double> ratios = VoiceRatios(r);
   const std::vector<double> breath =
@@ -196,17 +196,17 @@ std::vector<double> Tone(Settings& settings, std::optional<gdm::Loop>& loop) {
   std::vector<double> wave(length);
   Spectrum spectrum;
   for (std::size_t i = 0; i < length; ++i) {
-    const double t = static_cast<double>(i) / kRate;
+    const double t = static_cast<double>(i) / rate;
     // Where the loop's movements are: whole cycles of the LFO over the loop.
     const double lfo_cycles =
         static_cast<double>(static_cast<long>(i) - static_cast<long>(loop_begin)) /
         static_cast<double>(loop_length) * r.lfo_cycles;
-    if (i % kSpectrumBlock == 0) {
+    if (i % spectrum_block == 0) {
       const double lfo = sine(lfo_cycles);
       spectrum = WaveSpectrum(settings.recipe(), r, r.width + r.pwm * lfo);
       const double cutoff = (r.sweep + (r.cutoff - r.sweep) * envelope.settled(t)) *
                             std::exp2(r.wah * 0.5 * (lfo - 1));
-      for (int k = 1; k <= kHighestHarmonic; ++k) {
+      for (int k = 1; k <= highest_harmonic; ++k) {
         const double q = k / cutoff;
         double gain = 1 / std::sqrt(1 + q * q * q * q);
         if (r.formants) gain *= FormantGain(r, k);
@@ -214,11 +214,11 @@ std::vector<double> Tone(Settings& settings, std::optional<gdm::Loop>& loop) {
         spectrum.cosine[k] *= gain;
       }
     }
-    const double periods = static_cast<double>(i) / kSamplesPerPeriod;
+    const double periods = static_cast<double>(i) / samples_per_period;
     double value = 0;
     for (const double ratio : ratios) {
       const double phase = periods * ratio;
-      for (int k = 1; k <= kHighestHarmonic; ++k) {
+      for (int k = 1; k <= highest_harmonic; ++k) {
         if (spectrum.sine[k] != 0) value += spectrum.sine[k] * sine(k * phase);
         if (spectrum.cosine[k] != 0) value += spectrum.cosine[k] * sine(k * phase + 0.25);
       }
@@ -233,7 +233,7 @@ std::vector<double> Tone(Settings& settings, std::optional<gdm::Loop>& loop) {
     }
     wave[i] = value * envelope.level(t);
   }
-  if (!loop) FadeEdges(wave, kRate, 0, 8);
+  if (!loop) FadeEdges(wave, rate, 0, 8);
   return wave;
 }
 

@@ -28,7 +28,7 @@ namespace pc {
 namespace {
 
 // How long a change of volume (a mute, a pause) takes to fade in or out.
-constexpr double kFadeSeconds = 0.005;
+constexpr double fade_seconds = 0.005;
 
 class SdlAudioOutput final : public AudioOutput {
  public:
@@ -42,7 +42,7 @@ class SdlAudioOutput final : public AudioOutput {
     format_ = format;
     source_ = &source;
     gain_ = control_->target_gain();
-    fade_step_ = static_cast<float>(1.0 / std::max(1.0, kFadeSeconds * format.rate_hz));
+    fade_step_ = static_cast<float>(1.0 / std::max(1.0, fade_seconds * format.rate_hz));
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return PlayIntoNothing("SDL audio could not start");
     subsystem_ = true;
     SDL_AudioSpec wanted{};

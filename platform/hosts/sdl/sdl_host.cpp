@@ -19,14 +19,14 @@ namespace pc {
 namespace {
 
 // Exit code of a run that the user broke off, as Ctrl-Break ends a DOS program.
-constexpr int kUserBreak = 255;
+constexpr int user_break = 255;
 // Exit code when the program failed inside the platform itself (an internal fault).
-constexpr int kInternalError = 70;
+constexpr int internal_error = 70;
 // A wait for events wakes at least this often, in case a wake-up went missing.
-constexpr int kWaitTimeoutMs = 100;
+constexpr int wait_timeout_ms = 100;
 // How long after the last frame the host looks for the next one while frames come every retrace:
 // a frame period, and room for the machine's thread to be a little late.
-constexpr auto kNextFrameDue = VgaCard::frame_duration + std::chrono::milliseconds(2);
+constexpr auto next_frame_due = VgaCard::frame_duration + std::chrono::milliseconds(2);
 
 void PushEvent(Uint32 type) {
   SDL_Event event{};
@@ -70,7 +70,7 @@ RunResult RunGuarded(Machine& machine, void (*entry)()) {
     return RunProgram(machine, entry);
   } catch (const std::exception& error) {
     std::cerr << "tessaloop: internal error: " << error.what() << "\n";
-    return {kInternalError, true, error.what()};
+    return {internal_error, true, error.what()};
   }
 }
 
@@ -190,11 +190,11 @@ RunResult SdlHost::run(Machine& machine, void (*entry)(),
   using Time = std::chrono::steady_clock::time_point;
   Time next_frame = Time::max();
   while (!ended.load(std::memory_order_acquire)) {
-    int timeout = kWaitTimeoutMs;
+    int timeout = wait_timeout_ms;
     if (next_frame != Time::max()) {
       const auto left = next_frame - std::chrono::steady_clock::now();
       const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
-      timeout = static_cast<int>(std::clamp<decltype(ms)>(ms, 0, kWaitTimeoutMs));
+      timeout = static_cast<int>(std::clamp<decltype(ms)>(ms, 0, wait_timeout_ms));
     }
     SDL_Event event;
     if (SDL_WaitEventTimeout(&event, timeout) != 0) {
@@ -218,7 +218,7 @@ RunResult SdlHost::run(Machine& machine, void (*entry)(),
     }
     if (taken) {
       if (next_frame == Time::max()) mailbox.want_wake(false);
-      next_frame = mailbox.posted() + kNextFrameDue;
+      next_frame = mailbox.posted() + next_frame_due;
       // A display slower than the machine shows the newest frame once a refresh.
       next_frame =
           std::max(next_frame, std::chrono::steady_clock::now() + presenter_.present_interval());
@@ -249,7 +249,7 @@ void SdlHost::handle(const SDL_Event& event, Machine& machine) {
   }
   switch (event.type) {
     case SDL_QUIT:  // the window's close button, SIGINT, SIGTERM
-      if (!stopping_) machine.request_stop(kUserBreak, "the user ended the run");
+      if (!stopping_) machine.request_stop(user_break, "the user ended the run");
       stopping_ = true;
       return;
     case SDL_WINDOWEVENT:
@@ -277,7 +277,7 @@ void SdlHost::handle(const SDL_Event& event, Machine& machine) {
   } else if (ended_.load(std::memory_order_acquire) && event.type == SDL_KEYDOWN &&
              event.key.repeat == 0 && !stopping_) {
     // A key closes the last screen; the exit code stays the program's.
-    machine.request_stop(kUserBreak, "a key closed the last screen");
+    machine.request_stop(user_break, "a key closed the last screen");
     stopping_ = true;
   }
 }

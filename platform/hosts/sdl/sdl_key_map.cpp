@@ -19,7 +19,7 @@ constexpr PcKeyCode E0(std::uint8_t code) {
 }
 
 // The enhanced keyboard, row by row.
-constexpr std::array kKeys = {
+constexpr std::array keys = {
     Entry{SDL_SCANCODE_ESCAPE, Plain(0x01)},
     Entry{SDL_SCANCODE_F1, Plain(0x3B)},
     Entry{SDL_SCANCODE_F2, Plain(0x3C)},
@@ -131,9 +131,9 @@ constexpr std::array kKeys = {
     Entry{SDL_SCANCODE_KP_PERIOD, Plain(0x53)},
 };
 
-constexpr auto kTable = [] {
+constexpr auto code_of_scancode = [] {
   std::array<PcKeyCode, SDL_NUM_SCANCODES> table{};
-  for (const Entry& entry : kKeys) table[entry.scancode] = entry.code;
+  for (const Entry& entry : keys) table[entry.scancode] = entry.code;
   return table;
 }();
 
@@ -145,7 +145,7 @@ std::optional<PcKeyCode> PcKeyFor(SDL_Scancode scancode, bool ctrl) {
     return std::nullopt;
   }
   if (scancode < 0 || scancode >= SDL_NUM_SCANCODES) return std::nullopt;
-  const PcKeyCode code = kTable[scancode];
+  const PcKeyCode code = code_of_scancode[scancode];
   if (code.scan_code == 0) return std::nullopt;
   return code;
 }

@@ -15,9 +15,9 @@ namespace pc {
 
 namespace {
 
-constexpr auto kTitleShown = std::chrono::seconds(3);
+constexpr auto title_shown = std::chrono::seconds(3);
 // About two seconds of frames; more waiting means the disk writes slower than the machine runs.
-constexpr std::size_t kMaxHanded = 128;
+constexpr std::size_t max_handed = 128;
 
 // The 4:3 picture of a frame, 1440 x 1080, for a screenshot.
 Frame WideFrame(const PalettedFrame& frame) {
@@ -110,7 +110,7 @@ void LiveCapture::confirm(const std::string& line, const std::string& title_word
   std::cerr << "tessaloop: " << line << "\n";
   if (!title_) return;
   title_(title_word);
-  title_until_ = std::chrono::steady_clock::now() + kTitleShown;
+  title_until_ = std::chrono::steady_clock::now() + title_shown;
   title_changed_ = true;
 }
 
@@ -228,7 +228,7 @@ void LiveCapture::on_scanout(const Scanout& scanout) {
   {
     std::lock_guard lock(mutex_);
     last_retrace_ = retrace_;
-    if (handed_.size() < kMaxHanded) handed_.push_back(std::move(handed));
+    if (handed_.size() < max_handed) handed_.push_back(std::move(handed));
   }
   wake_.notify_one();
 }

@@ -16,7 +16,7 @@ namespace pc {
 
 namespace {
 
-constexpr const char* kTitle = "Tessaloop Music Disk";
+constexpr const char* title = "Tessaloop Music Disk";
 
 bool SoftwareAskedFor() {
   const char* driver = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
@@ -84,7 +84,7 @@ bool SdlPresenter::open(bool fullscreen, PictureStyle style, std::string& error)
   const WindowSize size = DefaultWindowSize({usable.w, usable.h}, style);
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  window_ = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width,
+  window_ = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width,
                              size.height, flags);
   if (window_ == nullptr) {
     error = std::string("cannot open a window: ") + SDL_GetError();

@@ -15,7 +15,7 @@ struct Entry {
 };
 
 // The enhanced keyboard, row by row.
-constexpr std::array kKeys = {
+constexpr std::array keys = {
     Entry{"Escape", 0x01, false},
     Entry{"F1", 0x3B, false},
     Entry{"F2", 0x3C, false},
@@ -150,8 +150,8 @@ std::optional<KeyEvent> WebKeyEvent(std::string_view code, std::string_view key,
     return event;
   }
   const auto* entry =
-      std::find_if(kKeys.begin(), kKeys.end(), [code](const Entry& e) { return e.code == code; });
-  if (entry == kKeys.end()) return std::nullopt;
+      std::find_if(keys.begin(), keys.end(), [code](const Entry& e) { return e.code == code; });
+  if (entry == keys.end()) return std::nullopt;
   event.scan_code = entry->scan_code;
   event.extended = entry->extended;
   event.character = TypedCharacter(key);

@@ -26,7 +26,7 @@
 namespace {
 
 // Where the build packs the demo disk in the page's files.
-constexpr const char* kDiskDirectory = "/disk";
+constexpr const char* disk_directory = "/disk";
 
 EM_JS(void, PageShowStarted, (), { tessaloopPage.showStarted(); });
 EM_JS(void, PageShowEnded, (int exit_code, const char* reason),
@@ -68,7 +68,7 @@ void WaitInBrowser(pc::MachineTime duration) {
 int RunShow(Page& page) {
   pc::MachineConfig config;
   config.clock = pc::ClockMode::real_time;
-  config.directory = kDiskDirectory;
+  config.directory = disk_directory;
   config.audio_output = [] { return std::make_unique<pc::WebAudioOutput>(pc::MakePageAudio()); };
   config.real_time_wait = WaitInBrowser;
   try {
@@ -164,7 +164,7 @@ EMSCRIPTEN_KEEPALIVE const char* web_virtual_run(const char* key_script, double 
     limit = std::chrono::duration_cast<pc::MachineTime>(std::chrono::duration<double>(until));
   }
   try {
-    page.report = pc::ReportJson(pc::RunVirtual(MusicDisk, kDiskDirectory, key_script, limit));
+    page.report = pc::ReportJson(pc::RunVirtual(MusicDisk, disk_directory, key_script, limit));
   } catch (const std::exception& e) {
     page.report = pc::ReportJson({.error = e.what()});
   }
