@@ -80,9 +80,9 @@ void Starfield() {
 }
 
 double MicrosecondsPerRetrace(void (*entry)(), bool observed) {
-  pc::MachineConfig config;
-  config.stop_at = pc::MachineTime(static_cast<std::int64_t>(seconds * 1e9));
-  pc::Machine machine(config);
+  pc::Machine machine;
+  machine.request_stop_at(pc::MachineTime(static_cast<std::int64_t>(seconds * 1e9)), 0,
+                          "the measured time is up");
   Taker taker;
   if (observed) machine.add_observer(&taker);
   const auto start = std::chrono::steady_clock::now();

@@ -60,10 +60,15 @@ void Machine::advance_to(MachineTime t) {
   settle();
   t = std::max(t, now());
   check_stop();
-  if (config_.stop_at && t > *config_.stop_at) {
-    advance_to(*config_.stop_at);
-    throw RunResult{0, true, "the time limit was reached"};
+  if (timed_stop_ && t > timed_stop_->when) {
+    // In real time the clock may already stand past it: what has passed stays passed.
+    pass_to(std::max(timed_stop_->when, now()));
+    throw timed_stop_->result;
   }
+  pass_to(t);
+}
+
+void Machine::pass_to(MachineTime t) {
   take_inbox();
   const bool real_time = clock_.mode() == ClockMode::real_time;
   for (;;) {
@@ -186,9 +191,7 @@ void Machine::wait_for_key() {
     if (clock_.mode() == ClockMode::virtual_time) {
       const MachineTime next = keyboard_.next_event_time();
       if (next == MachineTime::max()) {
-        if (config_.stop_when_out_of_keys) {
-          throw RunResult{0, true, "the program waits for a key and no key is left"};
-        }
+        if (key_wait_watch_) key_wait_watch_();
         advance_to(now() + VgaCard::retrace_start(1));
       } else {
         advance_to(next);
@@ -198,9 +201,13 @@ void Machine::wait_for_key() {
       // (posting one wakes the clock) or the picture's next change shows, then hand over the
       // retraces passed in between at once.
       MachineTime until = std::min(next_picture_change(), keyboard_.next_event_time());
-      if (config_.stop_at) until = std::min(until, *config_.stop_at);
+      if (timed_stop_) until = std::min(until, timed_stop_->when);
       clock_.sleep_until(until);
       advance_to(now());
+      // Unpaced, the clock stands at the stop rather than passing it: the stop ends the wait.
+      if (timed_stop_ && now() >= timed_stop_->when && !keyboard_.has_key()) {
+        throw timed_stop_->result;
+      }
     }
   }
 }
@@ -264,6 +271,10 @@ void Machine::request_stop(int code, std::string reason) {
   }
   stop_requested_.store(true, std::memory_order_release);
   clock_.wake();
+}
+
+void Machine::request_stop_at(MachineTime when, int code, std::string reason) {
+  timed_stop_ = TimedStop{when, RunResult{code, true, std::move(reason)}};
 }
 
 MachineScope::MachineScope(Machine& machine) : previous_(bound_machine) {

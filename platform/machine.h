@@ -38,10 +38,6 @@ struct MachineConfig {
   std::ostream* standard_output = nullptr;  // std::cout when null
   // How fast the program's own work runs: the declared period PC unless scaled.
   PeriodMachine period;
-  // Virtual time: the run stops here (a host limit, not the program's own end).
-  std::optional<MachineTime> stop_at;
-  // Virtual time: a key wait with no scripted key left ends the run instead of waiting forever.
-  bool stop_when_out_of_keys = true;
   std::uint32_t random_seed_base = 0;
   // Where the sound card plays: the host's output (its audio device, in real time), or the
   // capture when empty (keeps every frame, follows machine time).
@@ -144,8 +140,12 @@ class Machine {
   // Any program action other than a status read: the next status read is not a repeat.
   void note_activity();
   const MemoryMap& memory() const { return memory_; }
-  // Waits until the BIOS buffer holds a key.
+  // Waits until the BIOS buffer holds a key. In virtual time, while no key event is due, the
+  // key-wait watch is told at every frame; unless it ends the run, time passes as a PC waits:
+  // for ever, when no host posts a key or stops the run.
   void wait_for_key();
+  // A host may end the run from `watch` by throwing a RunResult.
+  void set_key_wait_watch(std::function<void()> watch) { key_wait_watch_ = std::move(watch); }
   // The program looked for a key without waiting (a check of the BIOS buffer that found none,
   // a read of the keyboard port). A host that types a script may end the run here, by throwing
   // a RunResult from `watch`, once the script has nothing left.
@@ -165,9 +165,16 @@ class Machine {
   // Host side, callable from any thread.
   void post_key(KeyEvent event);  // real time: stamped on arrival
   void request_stop(int code, std::string reason);
+  // Host side, before the run or on the machine's thread: the run ends, as by request_stop, when
+  // the program would let machine time pass `when`. Time first passes up to it, with every
+  // retrace, key event and device step on the way; a real-time key wait wakes for it. A later
+  // call replaces the earlier.
+  void request_stop_at(MachineTime when, int code, std::string reason);
 
  private:
   void beam_before_dac_write();
+  // advance_to once the stops are looked at.
+  void pass_to(MachineTime t);
   void take_inbox();
   void check_stop();
   void on_retrace(std::uint64_t retrace);
@@ -190,6 +197,12 @@ class Machine {
   Scanout scanout_;
   std::vector<TimedDevice*> devices_;
   std::function<void()> key_poll_watch_;
+  std::function<void()> key_wait_watch_;
+  struct TimedStop {
+    MachineTime when;
+    RunResult result;
+  };
+  std::optional<TimedStop> timed_stop_;
   std::uint64_t next_retrace_ = 1;
   std::optional<std::uint8_t> last_status_;
   int status_repeats_ = 0;     // reads in a row that returned last_status_

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "flow/music_disk.h"
+#include "platform/hosts/headless/headless_host.h"
 #include "platform/machine.h"
 #include "tests/stage_run.h"
 
@@ -72,8 +73,8 @@ std::unique_ptr<fixture::StageRun> RunWithOutput(const TempDisk& disk, const Key
   pc::MachineConfig config;
   config.directory = disk.path();
   config.standard_output = &run->out;
-  config.stop_at = seconds(120);  // a hang ends here, as a host stop
   run->machine = std::make_unique<pc::Machine>(config);
+  pc::StopAtTimeLimit(*run->machine, seconds(120));  // a hang ends here, as a host stop
   run->machine->sound().set_output_maker(output);
   for (const pc::KeyEvent& event : keys.events()) run->machine->keyboard().post(event);
   run->result = pc::RunProgram(*run->machine, MusicDisk);

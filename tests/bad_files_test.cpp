@@ -300,15 +300,14 @@ Observed RunWhole(const TempDisk& disk, const DiskFile& file, Damage damage) {
   FileRewriter rewriter(disk, file);
   const auto limit =
       std::chrono::seconds(damage == Damage::large_random ? 600 : 120);  // a hang ends here
-  const auto run = fixture::RunStage(disk, MusicDisk, Keys(file, damage),
-                                     damage == Damage::rewritten ? &rewriter : nullptr,
-                                     [&](pc::MachineConfig& config) {
-                                       config.stop_at = limit;
-                                       // A 100 MB picture takes a minute to read from the period
-                                       // disk; a machine a hundred times as fast keeps the keys'
-                                       // times.
-                                       if (damage == Damage::large) config.period.speed = 100;
-                                     });
+  const auto run = fixture::RunStage(
+      disk, MusicDisk, Keys(file, damage), damage == Damage::rewritten ? &rewriter : nullptr,
+      [&](pc::MachineConfig& config) {
+        // A 100 MB picture takes a minute to read from the period disk; a machine a hundred
+        // times as fast keeps the keys' times.
+        if (damage == Damage::large) config.period.speed = 100;
+      },
+      limit);
   const pc::Machine& machine = *run->machine;
   Observed o;
   o.exit_code = run->result.exit_code;

@@ -47,8 +47,8 @@ TEST(HeadlessHost, StopsWhenKeysRunOutOrTimeIsUp) {
   EXPECT_EQ(out_of_keys.screen, "key?\n");
 
   pc::HeadlessOptions options;
-  options.config.stop_when_out_of_keys = false;
-  options.config.stop_at = std::chrono::seconds(2);
+  options.stop_when_out_of_keys = false;
+  options.stop_at = std::chrono::seconds(2);
   int frames = 0;
   options.on_frame = [&frames](const pc::Frame&) { ++frames; };
   const pc::HeadlessRun timed_out = pc::RunHeadless(EchoKey, options);

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/hosts/headless/headless_host.h"
 #include "platform/hosts/key_script.h"
 #include "platform/keyboard/keyboard.h"
 #include "platform/machine.h"
@@ -95,6 +96,7 @@ TEST(Keyboard, TranslatesKeysAsTheBiosDoes) {
 // Reads keys through the run-time until none is left.
 std::vector<int> ReadKeys(const std::vector<pc::KeyEvent>& events, int* port60 = nullptr) {
   pc::Machine machine;
+  pc::StopWhenOutOfKeys(machine);
   pc::MachineScope scope(machine);
   for (const pc::KeyEvent& event : events) machine.keyboard().post(event);
   std::vector<int> codes;
@@ -139,6 +141,7 @@ TEST(Keyboard, Port60HoldsTheLastMakeOrBreakCode) {
 
 TEST(Keyboard, HeldKeyRepeatsAfterHalfASecondThenAboutElevenTimesASecond) {
   pc::Machine machine;
+  pc::StopWhenOutOfKeys(machine);
   pc::MachineScope scope(machine);
   machine.keyboard().post(Key(0x1E, true, false, 'a', {}));
   machine.keyboard().post(Key(0x1E, false, false, 'a', milliseconds(1000)));
@@ -218,9 +221,8 @@ TEST(Keyboard, CtrlBreakEndsTheProgramAtTheNextKeyReadWithExitCode255) {
       {"waiting in ReadKey", SetupKeyRead, Script("1 ctrl+break\n2 2"), {}},
   };
   for (const Case& c : cases) {
-    pc::MachineConfig config;
-    config.stop_at = std::chrono::seconds(10);
-    pc::Machine machine(config);
+    pc::Machine machine;
+    pc::StopAtTimeLimit(machine, std::chrono::seconds(10));
     for (const pc::KeyEvent& event : c.events) machine.keyboard().post(event);
     menu_keys_read.clear();
     const pc::RunResult result = pc::RunProgram(machine, c.entry);

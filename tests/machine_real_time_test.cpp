@@ -61,4 +61,32 @@ TEST(MachineRealTime, AWaitForAKeyWakesForTheBlinkNotEveryRetrace) {
   EXPECT_LE(wake_ups, retraces.numbers.size() / 4) << retraces.numbers.size() << " retraces";
 }
 
+// A stop at a machine time ends a real-time wait for a key there, at the wall clock's pace and
+// unpaced (fast-forward): the wait wakes for it, though in mode 13h it would otherwise sleep
+// until the picture's next change, 70 retraces on.
+TEST(MachineRealTime, AWaitForAKeyEndsAtAStopRequestedForItsTime) {
+  for (const pc::Pace pace : {pc::Pace::real_time, pc::Pace::unpaced}) {
+    const bool unpaced = pace == pc::Pace::unpaced;
+    SCOPED_TRACE(unpaced ? "unpaced" : "real time");
+    pc::MachineConfig config;
+    config.clock = pc::ClockMode::real_time;
+    pc::Machine machine(config);
+    machine.clock().set_pace(pace);
+    machine.video_bios().set_mode(0x13);
+    const std::uint64_t start = pc::VgaCard::retrace_at(machine.now());
+    const pc::MachineTime when = pc::VgaCard::retrace_start(start + 7);
+    machine.request_stop_at(when, 3, "stopped");
+    const pc::RunResult result =
+        pc::RunProgram(machine, [] { pc::CurrentMachine().wait_for_key(); });
+    EXPECT_EQ(result.exit_code, 3);
+    EXPECT_TRUE(result.by_host);
+    EXPECT_EQ(result.reason, "stopped");
+    EXPECT_GE(machine.now(), when);
+    if (unpaced) {
+      EXPECT_EQ(machine.now(), when);
+    }
+    EXPECT_LT(pc::VgaCard::retrace_at(machine.now()), start + 70);
+  }
+}
+
 }  // namespace

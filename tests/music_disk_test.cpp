@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -74,15 +74,14 @@ TEST(MusicDisk, ARunEndedMidwayLeavesNothingForTheNext) {
   struct Ending {
     const char* name;
     KeyScript keys;
-    std::function<void(pc::MachineConfig&)> configure;
+    std::optional<pc::MachineTime> until;
     std::string missing_file;
     bool by_host;               // else by a run-time error
     std::uint32_t heap_in_use;  // what the machine holds when the run ends
   };
   const std::vector<Ending> endings = {
       {"a host stop while the menu holds its two pages", KeyScript().press(0.5, 0x06, '5'),
-       [](pc::MachineConfig& config) { config.stop_at = std::chrono::seconds(24); }, "", true,
-       128000},
+       std::chrono::seconds(24), "", true, 128000},
       {"a run-time error with the third song's flag set",
        KeyScript().press(0.5, 0x06, '5').press(24.0, 0x04, '3'),
        {},
@@ -95,7 +94,7 @@ TEST(MusicDisk, ARunEndedMidwayLeavesNothingForTheNext) {
     TempDisk disk;
     disk.write_everything();
     if (!ending.missing_file.empty()) std::filesystem::remove(disk.path() / ending.missing_file);
-    auto first = RunStage(disk, MusicDisk, ending.keys, nullptr, ending.configure);
+    auto first = RunStage(disk, MusicDisk, ending.keys, nullptr, {}, ending.until);
     EXPECT_EQ(first->result.by_host, ending.by_host) << first->result.reason;
     EXPECT_EQ(first->result.run_time_error, !ending.by_host);
     EXPECT_EQ(first->machine->files().opened_names().back(), "main.dat");

@@ -1,6 +1,7 @@
 #include "tests/stage_run.h"
 
 #include "pictures/pcx.h"
+#include "platform/hosts/headless/headless_host.h"
 #include "platform/hosts/text_font.h"
 #include "sound/sound_engine.h"
 #include "vga/screen.h"
@@ -9,7 +10,8 @@ namespace fixture {
 
 std::unique_ptr<StageRun> RunStage(const TempDisk& disk, void (*entry)(), const KeyScript& keys,
                                    pc::RetraceObserver* observer,
-                                   const std::function<void(pc::MachineConfig&)>& configure) {
+                                   const std::function<void(pc::MachineConfig&)>& configure,
+                                   std::optional<pc::MachineTime> until) {
   auto run = std::make_unique<StageRun>();
   pc::MachineConfig config;
   config.directory = disk.path();
@@ -17,6 +19,8 @@ std::unique_ptr<StageRun> RunStage(const TempDisk& disk, void (*entry)(), const 
   config.rom_font = pc::StandardTextFont();  // as the hosts give it
   if (configure) configure(config);
   run->machine = std::make_unique<pc::Machine>(config);
+  pc::StopWhenOutOfKeys(*run->machine);
+  if (until) pc::StopAtTimeLimit(*run->machine, *until);
   if (observer != nullptr) run->machine->add_observer(observer);
   for (const pc::KeyEvent& event : keys.events()) run->machine->keyboard().post(event);
   run->result = pc::RunProgram(*run->machine, entry);

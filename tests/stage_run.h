@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -18,11 +19,13 @@ struct StageRun {
   pc::RunResult result;
 };
 
-// Runs `entry` with the keys posted up front; the machine stays for inspection.
+// Runs `entry` with the keys posted up front; the machine stays for inspection. The run ends as
+// a headless one does when the program waits for a key and none is left, and at `until`.
 std::unique_ptr<StageRun> RunStage(const TempDisk& disk, void (*entry)(),
                                    const KeyScript& keys = {},
                                    pc::RetraceObserver* observer = nullptr,
-                                   const std::function<void(pc::MachineConfig&)>& configure = {});
+                                   const std::function<void(pc::MachineConfig&)>& configure = {},
+                                   std::optional<pc::MachineTime> until = {});
 
 // The machine as the intro leaves it to the menu: the picture unit started, the card's driver
 // loaded, mode 13h set.

@@ -29,6 +29,8 @@ class FrameCapture : public RetraceObserver {
   std::uint64_t last_serial_ = 0;
 };
 
+constexpr const char* out_of_keys = "the program waits for a key and no key is left";
+
 // Installs the stop for a program that looks for keys that will never come.
 void WatchKeyPolls(Machine& machine) {
   std::optional<MachineTime> since;
@@ -38,9 +40,7 @@ void WatchKeyPolls(Machine& machine) {
       return;
     }
     const SoundKit& sound = machine.sound();
-    if (!sound.playing()) {
-      throw RunResult{0, true, "the program waits for a key and no key is left"};
-    }
+    if (!sound.playing()) throw RunResult{0, true, out_of_keys};
     if (!since) since = machine.now();
     if (sound.song_played_through() || machine.now() - *since >= max_song_wait) {
       throw RunResult{0, true, "the song has played through and no key is left"};
@@ -49,6 +49,14 @@ void WatchKeyPolls(Machine& machine) {
 }
 
 }  // namespace
+
+void StopAtTimeLimit(Machine& machine, MachineTime limit) {
+  machine.request_stop_at(limit, 0, "the time limit was reached");
+}
+
+void StopWhenOutOfKeys(Machine& machine) {
+  machine.set_key_wait_watch([] { throw RunResult{0, true, out_of_keys}; });
+}
 
 const Frame* HeadlessRun::frame_at(MachineTime t) const {
   const std::uint64_t retrace = VgaCard::retrace_at(t);
@@ -80,6 +88,8 @@ HeadlessRun RunHeadless(void (*entry)(), HeadlessOptions options) {
   const bool observe = options.keep_frames || static_cast<bool>(options.on_frame);
   FrameCapture capture(options.keep_frames, std::move(options.on_frame), run.frames);
   if (observe) machine.add_observer(&capture);
+  if (options.stop_at) StopAtTimeLimit(machine, *options.stop_at);
+  if (options.stop_when_out_of_keys) StopWhenOutOfKeys(machine);
   if (options.stop_when_polled_out_of_keys) WatchKeyPolls(machine);
   if (options.prepare) options.prepare(machine);
   run.result = RunProgram(machine, entry);

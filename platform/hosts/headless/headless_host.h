@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -25,14 +26,19 @@ namespace pc {
 inline constexpr MachineTime max_song_wait = std::chrono::minutes(10);
 
 struct HeadlessOptions {
-  // The machine the run builds: its data directory, coprocessor, random seed, audio output, and
-  // where the run stops (config.stop_at, result.by_host; a key wait with no key left to come
-  // stops it too unless config.stop_when_out_of_keys is false). The host sets what is its own:
-  // the virtual clock, the standard output (kept in HeadlessRun) and the ROM font.
+  // The machine the run builds: its data directory, coprocessor, random seed, audio output. The
+  // host sets what is its own: the virtual clock, the standard output (kept in HeadlessRun) and
+  // the ROM font.
   MachineConfig config;
   // Posted before the run, in time order. key_script (see key_script.h) adds its keys to these.
   std::vector<KeyEvent> keys;
   std::string key_script;
+  // Where the host ends the run (result.by_host, exit code 0). At this machine time, with every
+  // frame and sample up to it:
+  std::optional<MachineTime> stop_at;
+  // When the program waits for a key and no key is left to come (else time passes, a frame at a
+  // time, as on a PC):
+  bool stop_when_out_of_keys = true;
   // Also when the program only looks for a key without waiting, once no key is left to come: at
   // once in a check of the BIOS buffer (the menu); while a song plays (its player reads the
   // keyboard port), once the song has played through, or after max_song_wait.
@@ -65,5 +71,10 @@ struct HeadlessRun {
 
 // Throws what the machine throws when it cannot start (FontNotFound) and KeyScriptError.
 HeadlessRun RunHeadless(void (*entry)(), HeadlessOptions options = {});
+
+// The host's stops: RunHeadless installs them as its options say, and a test that drives a
+// machine of its own installs them itself. Keys run out only in virtual time.
+void StopAtTimeLimit(Machine& machine, MachineTime limit);
+void StopWhenOutOfKeys(Machine& machine);
 
 }  // namespace pc

@@ -463,8 +463,8 @@ int RunRecording(const RecordOptions& options, void (*entry)(), std::ostream& ou
   std::uint64_t sound_frames = 0;
   HeadlessOptions run_options;
   run_options.config.directory = options.data_directory;
-  run_options.config.stop_at = options.until;
-  run_options.config.stop_when_out_of_keys = true;
+  run_options.stop_at = options.until;
+  run_options.stop_when_out_of_keys = true;
   run_options.keys = std::move(keys);
   run_options.stop_when_polled_out_of_keys = true;
   run_options.prepare = [&](Machine& machine) {

@@ -106,8 +106,8 @@ VirtualRunReport RunVirtual(void (*entry)(), const std::filesystem::path& direct
   VirtualRunReport report;
   HeadlessOptions options;
   options.config.directory = directory;
-  options.config.stop_at = until;
-  options.config.stop_when_out_of_keys = true;
+  options.stop_at = until;
+  options.stop_when_out_of_keys = true;
   try {
     options.keys = ParseKeyScript(key_script);
   } catch (const KeyScriptError& e) {
