@@ -19,11 +19,11 @@ class Taker final : public pc::RetraceObserver {
  public:
   void on_scanout(const pc::Scanout& scanout) override {
     last = scanout.paletted().serial;
-    rows += static_cast<std::uint64_t>(scanout.paletted().changed.height);
+    rows += scanout.paletted().changed_rows.count();
     ++frames;
   }
   std::uint64_t last = 0;
-  std::uint64_t rows = 0;  // of the changed boxes
+  std::uint64_t rows = 0;  // changed
   std::uint64_t frames = 0;
 };
 

@@ -60,18 +60,15 @@ struct RunResult {
 };
 
 // Told at the start of every retrace, on the machine's thread. The machine scans out one frame
-// per retrace for all its observers (only what changed is redrawn) and hands it to on_scanout,
-// which by default passes its 0xRRGGBB pixels on to on_frame; an observer that can take colour
-// numbers and a palette (scanout.paletted()) overrides on_scanout and spares the machine making
-// them. A frame's serial changes exactly when the picture does, so an observer that keeps the
-// serial it saw last knows at once that there is nothing new. Copy what you keep: the frame is
-// reused.
+// per retrace for all its observers (only what changed is redrawn) and hands it to on_scanout:
+// colour numbers and a palette (scanout.paletted(); RgbFrame makes 0xRRGGBB pixels of them). A
+// frame's serial changes exactly when the picture does, so an observer that keeps the serial it
+// saw last knows at once that there is nothing new. Copy what you keep: the frame is reused.
 class RetraceObserver {
  public:
   virtual ~RetraceObserver() = default;
   virtual void on_retrace(std::uint64_t /*retrace*/, const VgaCard& /*card*/) {}
-  virtual void on_scanout(const Scanout& scanout) { on_frame(scanout.frame()); }
-  virtual void on_frame(const Frame& /*frame*/) {}
+  virtual void on_scanout(const Scanout& /*scanout*/) {}
 };
 
 class Machine {

@@ -8,16 +8,16 @@
 
 namespace {
 
-// A frame whose every pixel shows `colour`, changed in `changed`.
+// A frame whose every pixel shows `colour`, changed in the rows `changed`.
 pc::PalettedFrame FrameOf(std::uint32_t colour, std::uint64_t serial,
-                          pc::PixelBox changed = {0, 0, 320, 200}) {
+                          pc::RowSet changed = pc::Rows(0, 200)) {
   pc::PalettedFrame frame;
   frame.width = 320;
   frame.height = 200;
   frame.serial = serial;
   frame.pixels.assign(320 * 200, 7);
   frame.palette[7] = colour;
-  frame.changed = changed;
+  frame.changed_rows = changed;
   return frame;
 }
 
@@ -45,29 +45,33 @@ TEST(SdlFrameMailbox, WakesTheHostOncePerRequestAndOnlyForANewPicture) {
   EXPECT_LE(mailbox.posted(), std::chrono::steady_clock::now());
 }
 
-TEST(SdlFrameMailbox, TheChangedBoxCoversEveryFramePassedOver) {
+TEST(SdlFrameMailbox, TheChangedRowsCoverEveryFramePassedOver) {
   pc::WakingFrameMailbox mailbox(nullptr);
   pc::PalettedFrame shown;
-  mailbox.post(FrameOf(1, 1, {0, 0, 320, 200}));
+  mailbox.post(FrameOf(1, 1, pc::Rows(0, 200)));
   ASSERT_TRUE(mailbox.take_newer(shown));
-  EXPECT_EQ(shown.changed, (pc::PixelBox{0, 0, 320, 200}));
+  EXPECT_EQ(shown.changed_rows, pc::Rows(0, 200));
   // Two frames before the next look: the one taken says what both changed.
-  mailbox.post(FrameOf(2, 2, {10, 20, 5, 5}));
-  mailbox.post(FrameOf(3, 3, {100, 150, 10, 10}));
+  mailbox.post(FrameOf(2, 2, pc::Rows(20, 5)));
+  mailbox.post(FrameOf(3, 3, pc::Rows(150, 10)));
   ASSERT_TRUE(mailbox.take_newer(shown));
   EXPECT_EQ(shown.serial, 3u);
-  EXPECT_EQ(shown.changed, (pc::PixelBox{10, 20, 100, 140}));
-  mailbox.post(FrameOf(4, 4, {1, 2, 3, 4}));
+  EXPECT_EQ(shown.changed_rows, pc::Rows(20, 5) | pc::Rows(150, 10));
+  mailbox.post(FrameOf(4, 4, pc::Rows(2, 4)));
   ASSERT_TRUE(mailbox.take_newer(shown));
-  EXPECT_EQ(shown.changed, (pc::PixelBox{1, 2, 3, 4}));
-  // A frame of another size is new everywhere, whatever its own box says.
-  pc::PalettedFrame text = FrameOf(5, 5, {0, 0, 9, 16});
+  EXPECT_EQ(shown.changed_rows, pc::Rows(2, 4));
+  // A palette change alone changes no row.
+  mailbox.post(FrameOf(5, 5, {}));
+  ASSERT_TRUE(mailbox.take_newer(shown));
+  EXPECT_TRUE(shown.changed_rows.none());
+  // A frame of another size is new everywhere, whatever its own rows say.
+  pc::PalettedFrame text = FrameOf(6, 6, pc::Rows(0, 16));
   text.width = 720;
   text.height = 400;
   text.pixels.assign(720 * 400, 7);
   mailbox.post(text);
   ASSERT_TRUE(mailbox.take_newer(shown));
-  EXPECT_EQ(shown.changed, (pc::PixelBox{0, 0, 720, 400}));
+  EXPECT_EQ(shown.changed_rows, pc::Rows(0, 400));
 }
 
 TEST(SdlFrameMailbox, NumbersAndPaletteArriveTogetherWhenOnlyThePaletteChanged) {

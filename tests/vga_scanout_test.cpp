@@ -1,5 +1,5 @@
-// Scan-out: the pixels of both modes, the text mode's ninth column, blinking and cursor, and
-// the change tracking that lets a waiting screen cost next to nothing.
+// Scan-out: the pixels of both modes, the text mode's ninth column, blinking and cursor, and the
+// redrawing of only what changed, with serials that tell a new picture from the same one.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -42,15 +42,15 @@ struct TextScanout : ::testing::Test {
   }
   std::uint32_t Dot(std::uint64_t retrace, int row, int column, int x, int y) {
     scanout.update(card, retrace);
-    return scanout.frame().at(column * 9 + x, row * 16 + y);
+    return scanout.paletted().at(column * 9 + x, row * 16 + y);
   }
 };
 
 TEST_F(TextScanout, GlyphDotsThroughTheAttributePalette) {
   Put(0, 0, 'A', 0x1E);  // yellow on blue
   EXPECT_EQ(scanout.update(card, 0), true);
-  EXPECT_EQ(scanout.frame().width, 720);
-  EXPECT_EQ(scanout.frame().height, 400);
+  EXPECT_EQ(scanout.paletted().width, 720);
+  EXPECT_EQ(scanout.paletted().height, 400);
   const std::uint8_t row7 = card.font()['A' * 32 + 7];
   for (int x = 0; x < 8; ++x) {
     EXPECT_EQ(Dot(0, 0, 0, x, 7), (row7 & (0x80 >> x)) != 0 ? yellow : blue) << x;
@@ -103,24 +103,28 @@ TEST_F(TextScanout, CursorCoversLinesThirteenAndFourteenBlinkingEveryEightFrames
 TEST_F(TextScanout, UnchangedInputsGiveTheSameSerial) {
   Put(0, 0, 'A', 0x07);
   ASSERT_TRUE(scanout.update(card, 0));
-  const std::uint64_t serial = scanout.frame().serial;
+  const std::uint64_t serial = scanout.paletted().serial;
+  EXPECT_EQ(scanout.paletted().changed_rows, pc::Rows(0, 400));
   EXPECT_FALSE(scanout.update(card, 1));
   EXPECT_FALSE(scanout.update(card, 20));  // a blink phase with nothing blinking
-  EXPECT_EQ(scanout.frame().serial, serial);
-  EXPECT_EQ(scanout.frame().retrace, 20u);
+  EXPECT_EQ(scanout.paletted().serial, serial);
+  EXPECT_EQ(scanout.paletted().retrace, 20u);
+  EXPECT_TRUE(scanout.paletted().changed_rows.none());
   card.dac()[200 * 3] = 63;  // an entry that no text colour uses
   EXPECT_FALSE(scanout.update(card, 21));
   Put(0, 1, 'B', 0x07);
   EXPECT_TRUE(scanout.update(card, 22));
-  EXPECT_GT(scanout.frame().serial, serial);
-  // What a fresh scan-out draws is what the tracked one has.
+  EXPECT_GT(scanout.paletted().serial, serial);
+  EXPECT_EQ(scanout.paletted().changed_rows, pc::Rows(0, 16));  // the cell's row
+  // What a fresh scan-out draws is what the one that redrew only changes has.
   Frame fresh;
   card.scan_out(22, fresh);
-  EXPECT_EQ(fresh.pixels, scanout.frame().pixels);
-  EXPECT_EQ(pc::FrameHash(fresh), pc::FrameHash(scanout.frame()));
+  const Frame kept = pc::RgbFrame(scanout.paletted());
+  EXPECT_EQ(fresh.pixels, kept.pixels);
+  EXPECT_EQ(pc::FrameHash(fresh), pc::FrameHash(kept));
   card.set_cursor(0, 0);
   card.scan_out(22, fresh);
-  EXPECT_NE(pc::FrameHash(fresh), pc::FrameHash(scanout.frame()));
+  EXPECT_NE(pc::FrameHash(fresh), pc::FrameHash(kept));
 }
 
 TEST(GraphicsScanout, PixelsThroughTheDacAndTheirChanges) {
@@ -134,7 +138,7 @@ TEST(GraphicsScanout, PixelsThroughTheDacAndTheirChanges) {
   card.dac()[3 * 3 + 1] = 32;
   card.dac()[3 * 3 + 2] = 1;
   ASSERT_TRUE(scanout.update(card, 5));
-  const Frame& frame = scanout.frame();
+  const pc::PalettedFrame& frame = scanout.paletted();
   EXPECT_EQ(frame.width, 320);
   EXPECT_EQ(frame.height, 200);
   EXPECT_EQ(frame.at(5, 7), 0xFF8204u);
@@ -146,26 +150,30 @@ TEST(GraphicsScanout, PixelsThroughTheDacAndTheirChanges) {
   card.dac()[100 * 3 + 2] = 0;
   EXPECT_FALSE(scanout.update(card, 7));
   card.graphics()[63999] = 100;
+  const std::uint64_t pixels_serial = frame.pixels_serial;
   EXPECT_TRUE(scanout.update(card, 8));
-  EXPECT_EQ(scanout.paletted().changed, (pc::PixelBox{0, 199, 320, 1}));
-  EXPECT_EQ(scanout.frame().at(319, 199), 0x140000u);
-  card.dac()[3 * 3] = 0;  // a palette change alone redraws the pixels of that colour
+  EXPECT_EQ(frame.changed_rows, pc::Rows(199, 1));
+  EXPECT_GT(frame.pixels_serial, pixels_serial);
+  EXPECT_EQ(frame.at(319, 199), 0x140000u);
+  card.dac()[3 * 3] = 0;  // a palette change alone: a new picture, no row redrawn
   EXPECT_TRUE(scanout.update(card, 9));
-  EXPECT_EQ(scanout.paletted().changed, (pc::PixelBox{5, 7, 1, 1}));
-  EXPECT_EQ(&scanout.frame(), &frame);
+  EXPECT_TRUE(frame.changed_rows.none());
+  EXPECT_EQ(frame.pixels_serial, pixels_serial + 1);
   EXPECT_EQ(frame.at(5, 7), 0x008204u);
   EXPECT_EQ(frame.at(319, 199), 0x140000u);
   bios.set_mode(0x03);
   EXPECT_TRUE(scanout.update(card, 10));
-  EXPECT_EQ(scanout.frame().width, 720);
-  EXPECT_EQ(scanout.paletted().at(0, 0), black);
+  EXPECT_EQ(frame.width, 720);
+  EXPECT_EQ(frame.changed_rows, pc::Rows(0, 400));
+  EXPECT_EQ(frame.at(0, 0), black);
 }
 
 TEST(MachineScanout, ObserversGetEveryRetraceAndTheSerialTellsChanges) {
   struct Counter : pc::RetraceObserver {
     int frames = 0, changes = 0;
     std::uint64_t serial = 0, last_retrace = 0;
-    void on_frame(const Frame& frame) override {
+    void on_scanout(const pc::Scanout& scanout) override {
+      const pc::PalettedFrame& frame = scanout.paletted();
       ++frames;
       if (frame.serial != serial) ++changes;
       serial = frame.serial;

@@ -16,12 +16,11 @@ void FrameMailbox::post(const PalettedFrame& frame) {
     frame_.retrace = frame.retrace;
     frame_.serial = frame.serial;
     frame_.palette = frame.palette;
-    frame_.changed = frame.changed;
+    frame_.changed_rows = frame.changed_rows;
   } else {
     frame_ = frame;
   }
-  changed_ =
-      resized ? PixelBox{0, 0, frame.width, frame.height} : Bounding(changed_, frame.changed);
+  changed_rows_ = resized ? Rows(0, frame.height) : changed_rows_ | frame.changed_rows;
   serial_.store(frame.serial, std::memory_order_release);
 }
 
@@ -30,8 +29,8 @@ bool FrameMailbox::take_newer(PalettedFrame& out) {
   std::lock_guard lock(mutex_);
   const bool resized = out.width != frame_.width || out.height != frame_.height;
   std::swap(out, frame_);
-  out.changed = resized ? PixelBox{0, 0, out.width, out.height} : changed_;
-  changed_ = {};
+  out.changed_rows = resized ? Rows(0, out.height) : changed_rows_;
+  changed_rows_.reset();
   return true;
 }
 

@@ -22,14 +22,14 @@ class FrameMailbox : public RetraceObserver {
   // Any thread: the serial of the newest frame posted; 0 before the first.
   std::uint64_t serial() const { return serial_.load(std::memory_order_acquire); }
   // Presenting thread: swaps the newest frame into `out` when its serial differs from
-  // out.serial, and says whether it did. Its `changed` box then covers every change since the
+  // out.serial, and says whether it did. Its changed_rows then cover every row changed since the
   // frame taken before (frames in between may have been passed over).
   bool take_newer(PalettedFrame& out);
 
  private:
   std::mutex mutex_;
   PalettedFrame frame_;
-  PixelBox changed_;                          // since the last take
+  RowSet changed_rows_;                       // since the last take
   int posted_width_ = 0, posted_height_ = 0;  // frame_ may be the taker's old one after a take
   std::atomic<std::uint64_t> serial_{0};
 };

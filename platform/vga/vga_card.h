@@ -15,6 +15,7 @@
 #pragma once
 
 #include <array>
+#include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -43,15 +44,15 @@ struct Frame {
   std::uint32_t at(int x, int y) const { return pixels[static_cast<std::size_t>(y * width + x)]; }
 };
 
-// A rectangle of pixels; empty when either side is 0.
-struct PixelBox {
-  int x = 0, y = 0, width = 0, height = 0;
-  bool empty() const { return width <= 0 || height <= 0; }
-  bool operator==(const PixelBox&) const = default;
-};
+// Rows of a frame, one bit a row (frames have at most 400).
+using RowSet = std::bitset<400>;
 
-// The smallest box holding both (an empty one adds nothing).
-PixelBox Bounding(const PixelBox& a, const PixelBox& b);
+// Rows `first` to `first + count - 1`.
+inline RowSet Rows(int first, int count) {
+  RowSet rows;
+  for (int row = first; row < first + count; ++row) rows.set(static_cast<std::size_t>(row));
+  return rows;
+}
 
 // The same frame as the card makes it: each pixel a colour number, which the palette turns into
 // 0xRRGGBB. In mode 13h the numbers are the bytes of the graphics segment and the palette is the
@@ -61,14 +62,16 @@ struct PalettedFrame {
   int width = 0;
   int height = 0;
   std::uint64_t retrace = 0;
-  // Changes exactly when the numbers or the colours they show do.
+  // Changes exactly when the picture does: its numbers, or the colour of a number that some
+  // pixel holds (ColourUse, colour_use.h, keeps that count).
   std::uint64_t serial = 0;
   // Changes when the numbers do; frames of one scan-out with the same one have the same pixels.
   std::uint64_t pixels_serial = 0;
   std::vector<std::uint8_t> pixels;
   std::array<std::uint32_t, 256> palette{};
-  // Where the picture differs from the frame of the serial before (all of it for the first).
-  PixelBox changed;
+  // The rows whose numbers differ from the frame before (all of them for the first, and after a
+  // change of mode): what the scan-out redrew. A change of colours alone leaves it empty.
+  RowSet changed_rows;
 
   std::uint32_t at(int x, int y) const {
     return palette[pixels[static_cast<std::size_t>(y * width + x)]];

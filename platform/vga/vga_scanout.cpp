@@ -40,17 +40,7 @@ std::uint64_t FrameHash(const Frame& frame) {
   return hash;
 }
 
-PixelBox Bounding(const PixelBox& a, const PixelBox& b) {
-  if (a.empty()) return b;
-  if (b.empty()) return a;
-  const int left = std::min(a.x, b.x), top = std::min(a.y, b.y);
-  const int right = std::max(a.x + a.width, b.x + b.width);
-  const int bottom = std::max(a.y + a.height, b.y + b.height);
-  return {left, top, right - left, bottom - top};
-}
-
-Frame RgbFrame(const PalettedFrame& frame) {
-  Frame rgb;
+void RgbFrame(const PalettedFrame& frame, Frame& rgb) {
   rgb.width = frame.width;
   rgb.height = frame.height;
   rgb.retrace = frame.retrace;
@@ -58,13 +48,18 @@ Frame RgbFrame(const PalettedFrame& frame) {
   rgb.pixels.resize(frame.pixels.size());
   for (std::size_t i = 0; i < frame.pixels.size(); ++i)
     rgb.pixels[i] = frame.palette[frame.pixels[i]];
+}
+
+Frame RgbFrame(const PalettedFrame& frame) {
+  Frame rgb;
+  RgbFrame(frame, rgb);
   return rgb;
 }
 
 void VgaCard::scan_out(std::uint64_t retrace, Frame& frame) const {
   Scanout scanout;
   scanout.update(*this, retrace);
-  frame = scanout.frame();
+  RgbFrame(scanout.paletted(), frame);
 }
 
 void Scanout::reset(int width, int height, VideoMode mode) {
@@ -72,8 +67,7 @@ void Scanout::reset(int width, int height, VideoMode mode) {
   paletted_.height = height;
   paletted_.pixels.assign(static_cast<std::size_t>(width * height), 0);
   paletted_.palette.fill(0);
-  uses_.fill(0);
-  uses_[0] = static_cast<std::uint32_t>(width * height);
+  uses_.count(paletted_.pixels);
   ++paletted_.pixels_serial;
   mode_ = mode;
   valid_ = false;
@@ -88,61 +82,27 @@ bool Scanout::update(const VgaCard& card, std::uint64_t retrace, const BeamFrame
     }
   }
   const bool first = !valid_;
-  paletted_.changed = {};
+  paletted_.changed_rows.reset();
   const bool changed = mode_ == VideoMode::graphics_320x200 ? update_graphics(card, beam)
                                                             : update_text(card, retrace);
   valid_ = true;
   paletted_.retrace = retrace;
-  if (first) paletted_.changed = {0, 0, paletted_.width, paletted_.height};
-  if (changed || first) {
-    ++paletted_.serial;
-    stale_ = Bounding(stale_, paletted_.changed);
-  }
+  if (first) paletted_.changed_rows = Rows(0, paletted_.height);
+  if (changed || first) ++paletted_.serial;
   return changed || first;
 }
 
 bool Scanout::set_palette(const std::array<std::uint32_t, 256>& palette) {
   std::array<bool, 256> recoloured{};
-  bool any = false;
-  for (std::size_t i = 0; i < palette.size(); ++i) {
-    recoloured[i] = palette[i] != paletted_.palette[i] && uses_[i] != 0;
-    any |= recoloured[i];
-  }
+  const bool any = uses_.recoloured(paletted_.palette, palette, recoloured);
   paletted_.palette = palette;
-  if (!any) return false;
-  // Only the pixels of the colours that changed: a rotation of the colours of one part of the
-  // picture changes that part. A rotation that goes on changes the same colours of the same
-  // pixels each frame, and so the same box.
-  if (recoloured_box_ && recoloured == recoloured_ &&
-      recoloured_pixels_ == paletted_.pixels_serial) {
-    paletted_.changed = Bounding(paletted_.changed, *recoloured_box_);
-    return true;
-  }
-  const int width = paletted_.width, height = paletted_.height;
-  int left = width, right = 0, top = height, bottom = 0;
-  for (int y = 0; y < height; ++y) {
-    const std::uint8_t* row = &paletted_.pixels[static_cast<std::size_t>(y) * width];
-    int x = 0;
-    while (x < width && !recoloured[row[x]]) ++x;
-    if (x == width) continue;
-    left = std::min(left, x);
-    int end = width;
-    while (end > std::max(right, x + 1) && !recoloured[row[end - 1]]) --end;
-    right = std::max(right, end);
-    top = std::min(top, y);
-    bottom = y + 1;
-  }
-  recoloured_ = recoloured;
-  recoloured_pixels_ = paletted_.pixels_serial;
-  recoloured_box_ = PixelBox{left, top, right - left, bottom - top};
-  paletted_.changed = Bounding(paletted_.changed, *recoloured_box_);
-  return true;
+  return any;
 }
 
 bool Scanout::update_graphics(const VgaCard& card, const BeamFrame* beam) {
   const std::uint8_t* memory = card.graphics().data();
   std::uint8_t* pixels = paletted_.pixels.data();
-  int top = graphics_height, bottom = 0;
+  RowSet& rows = paletted_.changed_rows;
   if (beam != nullptr || std::memcmp(memory, pixels, paletted_.pixels.size()) != 0) {
     for (int y = 0; y < graphics_height; ++y) {
       const std::size_t row = static_cast<std::size_t>(y) * graphics_width;
@@ -150,22 +110,11 @@ bool Scanout::update_graphics(const VgaCard& card, const BeamFrame* beam) {
       const std::uint8_t* shown =
           beam != nullptr ? beam->rows[static_cast<std::size_t>(y)] : memory + row;
       if (std::memcmp(shown, pixels + row, graphics_width) == 0) continue;
-      // Eight pixels at a time: a moving sprite or a star changes a few bytes of a row.
-      for (std::size_t i = 0; i < graphics_width; i += 8) {
-        std::uint64_t now = 0, before = 0;
-        std::memcpy(&now, shown + i, 8);
-        std::memcpy(&before, pixels + row + i, 8);
-        if (now == before) continue;
-        for (std::size_t j = i; j < i + 8; ++j) put(pixels[row + j], shown[j]);
-      }
-      top = std::min(top, y);
-      bottom = y + 1;
+      uses_.put_row(pixels + row, shown, graphics_width);
+      rows.set(static_cast<std::size_t>(y));
     }
   }
-  if (top < bottom) {
-    paletted_.changed = {0, top, graphics_width, bottom - top};
-    ++paletted_.pixels_serial;
-  }
+  if (rows.any()) ++paletted_.pixels_serial;
   std::array<std::uint32_t, 256> colours{};
   if (beam != nullptr) {
     colours = beam->colours;
@@ -173,7 +122,7 @@ bool Scanout::update_graphics(const VgaCard& card, const BeamFrame* beam) {
     for (int i = 0; i < 256; ++i) colours[i] = DacColour(card.dac(), i);
   }
   const bool recoloured = set_palette(colours);
-  return top < bottom || recoloured;
+  return rows.any() || recoloured;
 }
 
 bool Scanout::update_text(const VgaCard& card, std::uint64_t retrace) {
@@ -190,7 +139,7 @@ bool Scanout::update_text(const VgaCard& card, std::uint64_t retrace) {
                               ? card.cursor_row() * text_columns + card.cursor_column()
                               : -1;
   const std::uint8_t* text = card.text().data();
-  PixelBox box;
+  RowSet& rows = paletted_.changed_rows;
   for (int cell = 0; cell < text_columns * text_rows; ++cell) {
     const std::uint8_t attribute = text[cell * 2 + 1];
     std::uint32_t key = text[cell * 2] | static_cast<std::uint32_t>(attribute) << 8;
@@ -200,15 +149,11 @@ bool Scanout::update_text(const VgaCard& card, std::uint64_t retrace) {
     if (cell == cursor_cell && cursor_shown) key |= key_cursor;
     if (!all && key == cells_[cell]) continue;
     cells_[cell] = key;
-    if (draw_cell(cell, key, card)) {
-      box = Bounding(box, {cell % text_columns * cell_width, cell / text_columns * cell_height,
-                           cell_width, cell_height});
-    }
+    if (draw_cell(cell, key, card)) rows |= Rows(cell / text_columns * cell_height, cell_height);
   }
-  paletted_.changed = box;
-  if (!box.empty()) ++paletted_.pixels_serial;
+  if (rows.any()) ++paletted_.pixels_serial;
   const bool recoloured = set_palette(colours);
-  return !box.empty() || recoloured;
+  return rows.any() || recoloured;
 }
 
 bool Scanout::draw_cell(int cell, std::uint32_t key, const VgaCard& card) {
@@ -229,32 +174,12 @@ bool Scanout::draw_cell(int cell, std::uint32_t key, const VgaCard& card) {
     std::uint8_t* dots = &paletted_.pixels[static_cast<std::size_t>((y0 + row) * text_width + x0)];
     for (int dot = 0; dot < 8; ++dot) {
       const bool on = cursor || (bits & (0x80 >> dot)) != 0;
-      changed |= put(dots[dot], on ? foreground : background);
+      changed |= uses_.put(dots[dot], on ? foreground : background);
     }
     const bool ninth = cursor || (line_graphics && (bits & 0x01) != 0);
-    changed |= put(dots[8], ninth ? foreground : background);
+    changed |= uses_.put(dots[8], ninth ? foreground : background);
   }
   return changed;
-}
-
-const Frame& Scanout::frame() const {
-  const int width = paletted_.width, height = paletted_.height;
-  if (frame_.width != width || frame_.height != height) {
-    frame_.width = width;
-    frame_.height = height;
-    frame_.pixels.assign(paletted_.pixels.size(), 0);
-    stale_ = {0, 0, width, height};
-  }
-  frame_.retrace = paletted_.retrace;
-  frame_.serial = paletted_.serial;
-  for (int y = stale_.y; y < stale_.y + stale_.height; ++y) {
-    const std::size_t row = static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
-    for (std::size_t i = row + stale_.x; i < row + stale_.x + stale_.width; ++i) {
-      frame_.pixels[i] = paletted_.palette[paletted_.pixels[i]];
-    }
-  }
-  stale_ = {};
-  return frame_;
 }
 
 }  // namespace pc

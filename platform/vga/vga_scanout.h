@@ -9,16 +9,20 @@
 // A Scanout keeps the inputs of the frame it drew last and redraws only what they say changed:
 // in text mode a cell is redrawn only when its character, attribute, glyph, blink phase or cursor
 // changed; in mode 13h a row only when its bytes changed. The frame is made as colour numbers
-// and a palette (PalettedFrame), so a change of colours changes the palette alone; the 0xRRGGBB
-// frame is made from it when asked for, and again only where it changed. A text screen that waits
-// therefore costs a few kilobytes of comparison per frame, and a palette rotation in mode 13h
-// about a kilobyte.
+// and a palette (PalettedFrame), so a change of colours changes the palette alone. A text screen
+// that waits therefore costs a few kilobytes of comparison per frame, and a palette rotation in
+// mode 13h about a kilobyte.
+//
+// What a frame gives is what the monitor shows: the numbers, the palette, the rows redrawn and
+// serials that tell a new picture from the same one. Which part of a window to draw again is the
+// host's business (a presenter compares the rows redrawn with what it shows); RgbFrame makes
+// 0xRRGGBB pixels for hosts that want them.
 #pragma once
 
 #include <array>
 #include <cstdint>
-#include <optional>
 
+#include "platform/vga/colour_use.h"
 #include "platform/vga/vga_beam.h"
 #include "platform/vga/vga_card.h"
 
@@ -28,8 +32,9 @@ namespace pc {
 // results without storing pictures.
 std::uint64_t FrameHash(const Frame& frame);
 
-// The 0xRRGGBB pixels of a paletted frame.
+// The 0xRRGGBB pixels of a paletted frame; into `rgb`, its storage reused.
 Frame RgbFrame(const PalettedFrame& frame);
+void RgbFrame(const PalettedFrame& frame, Frame& rgb);
 
 class Scanout {
  public:
@@ -38,41 +43,24 @@ class Scanout {
   // the frame a new serial, when the picture differs from the frame before.
   bool update(const VgaCard& card, std::uint64_t retrace, const BeamFrame* beam = nullptr);
   const PalettedFrame& paletted() const { return paletted_; }
-  // The frame in 0xRRGGBB pixels, brought up to date by this call: a reference kept from an
-  // earlier call is to the same object, whose pixels are those of that call.
-  const Frame& frame() const;
 
  private:
   bool update_graphics(const VgaCard& card, const BeamFrame* beam);
   bool update_text(const VgaCard& card, std::uint64_t retrace);
   bool draw_cell(int cell, std::uint32_t key, const VgaCard& card);
-  // The colours the numbers show; true when any that a pixel uses changed.
+  // The colours the numbers show; true when any that a pixel holds changed.
   bool set_palette(const std::array<std::uint32_t, 256>& palette);
-  // Stores a number into a pixel, keeping count of the numbers in use; true when it changed.
-  bool put(std::uint8_t& pixel, std::uint8_t number) {
-    if (pixel == number) return false;
-    --uses_[pixel];
-    ++uses_[number];
-    pixel = number;
-    return true;
-  }
   void reset(int width, int height, VideoMode mode);
 
   PalettedFrame paletted_;
   bool valid_ = false;
   VideoMode mode_ = VideoMode::text_80x25;
-  std::array<std::uint32_t, 256> uses_{};  // how many pixels hold each number
+  // How many pixels hold each number: a change of a colour that none holds is no new picture.
+  ColourUse uses_;
   // Inputs of the last frame (in mode 13h its numbers are the segment's bytes themselves).
   std::array<std::uint8_t, 256 * 32> font_{};
   bool blink_enabled_ = true;
   std::array<std::uint32_t, 80 * 25> cells_{};  // character, attribute, blink and cursor state
-  // The pixels that the colours of the last palette change reached, and for which numbers.
-  std::array<bool, 256> recoloured_{};
-  std::uint64_t recoloured_pixels_ = 0;
-  std::optional<PixelBox> recoloured_box_;
-  // The 0xRRGGBB frame and the box of it that no longer matches paletted_.
-  mutable Frame frame_;
-  mutable PixelBox stale_;
 };
 
 }  // namespace pc

@@ -10,23 +10,29 @@ namespace pc {
 
 namespace {
 
-// Keeps each frame that differs from the one before, and passes every frame on.
+// Keeps each frame that differs from the one before, and passes every frame on, in 0xRRGGBB
+// pixels: made afresh whenever the picture changes.
 class FrameCapture : public RetraceObserver {
  public:
   FrameCapture(bool keep, std::function<void(const Frame&)> callback, std::vector<Frame>& kept)
       : keep_(keep), callback_(std::move(callback)), kept_(kept) {}
 
-  void on_frame(const Frame& frame) override {
-    if (keep_ && (kept_.empty() || frame.serial != last_serial_)) kept_.push_back(frame);
-    last_serial_ = frame.serial;
-    if (callback_) callback_(frame);
+  void on_scanout(const Scanout& scanout) override {
+    const PalettedFrame& frame = scanout.paletted();
+    const bool changed = !converted_ || frame.serial != rgb_.serial;
+    if (changed) RgbFrame(frame, rgb_);
+    converted_ = true;
+    rgb_.retrace = frame.retrace;
+    if (keep_ && changed) kept_.push_back(rgb_);
+    if (callback_) callback_(rgb_);
   }
 
  private:
   bool keep_;
   std::function<void(const Frame&)> callback_;
   std::vector<Frame>& kept_;
-  std::uint64_t last_serial_ = 0;
+  Frame rgb_;
+  bool converted_ = false;
 };
 
 constexpr const char* out_of_keys = "the program waits for a key and no key is left";

@@ -17,7 +17,8 @@ class Canvas {
   Canvas(const Canvas&) = delete;
   Canvas& operator=(const Canvas&) = delete;
 
-  // `frame` is new: a present shows it.
+  // `frame` is new: a present shows it. Told of every frame taken, in order: its changed_rows
+  // are those changed since the frame told before.
   virtual void frame_changed(const PalettedFrame& frame) = 0;
   // Draws the newest frame (the one last passed to frame_changed) and shows it.
   virtual void present(const PalettedFrame& frame) = 0;

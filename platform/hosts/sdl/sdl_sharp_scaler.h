@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/hosts/sdl/sdl_pixel_box.h"
 #include "platform/vga/vga_card.h"
 
 namespace pc {

@@ -15,13 +15,14 @@ bool TakesFramePixels(const SDL_Surface& surface) {
 }  // namespace
 
 void SurfaceCanvas::frame_changed(const PalettedFrame& frame) {
+  const PixelBox changed = changes_.track(frame);
   if (frame.width != shown_width_ || frame.height != shown_height_) {
     shown_width_ = frame.width, shown_height_ = frame.height;
     undrawn_ = PixelBox{0, 0, frame.width, frame.height};
     return;
   }
-  if (frame.changed.empty()) return;
-  undrawn_ = Bounding(undrawn_.value_or(PixelBox{}), frame.changed);
+  if (changed.empty()) return;
+  undrawn_ = Bounding(undrawn_.value_or(PixelBox{}), changed);
 }
 
 std::optional<SDL_Rect> SurfaceCanvas::draw(const PalettedFrame& frame, SDL_Surface* surface,

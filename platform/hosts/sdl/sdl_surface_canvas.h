@@ -1,8 +1,9 @@
 // The picture drawn by the CPU straight into the window's surface, for displays without a GPU
 // renderer (SDL's software renderer chosen, or none other to be had): the sharp scaler writes
 // the pixels where the window system reads them, and only the box of the window that changed is
-// sent to the display. A text screen with a blinking cursor thus costs a few cells a blink, and a
-// picture that changes everywhere costs one pass over the window's pixels.
+// sent to the display (the box that each new frame changes comes from a ChangeTracker,
+// sdl_change_tracker.h). A text screen with a blinking cursor thus costs a few cells a blink, and
+// a picture that changes everywhere costs one pass over the window's pixels.
 #pragma once
 
 #include <SDL.h>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "platform/hosts/sdl/sdl_canvas.h"
+#include "platform/hosts/sdl/sdl_change_tracker.h"
 #include "platform/hosts/sdl/sdl_picture_geometry.h"
 #include "platform/hosts/sdl/sdl_sharp_scaler.h"
 
@@ -36,6 +38,7 @@ class SurfaceCanvas final : public Canvas {
   SDL_Window* window_;
   PictureStyle style_;
   SharpScaler scaler_;
+  ChangeTracker changes_;  // what each new frame changes
   // The size of the frame last noted, and the box of it not yet drawn.
   int shown_width_ = 0, shown_height_ = 0;
   std::optional<PixelBox> undrawn_;

@@ -73,12 +73,15 @@ class PictureList final : public RetraceObserver {
   void scan(const VgaCard& card, std::uint64_t retrace) {
     Scanout scanout;
     scanout.update(card, retrace);
-    add(retrace, PictureFingerprint(scanout.frame()));
+    RgbFrame(scanout.paletted(), rgb_);
+    add(retrace, PictureFingerprint(rgb_));
   }
-  void on_frame(const Frame& frame) override {
+  void on_scanout(const Scanout& scanout) override {
+    const PalettedFrame& frame = scanout.paletted();
     if (frame.serial == last_serial_) return;
     last_serial_ = frame.serial;
-    add(frame.retrace, PictureFingerprint(frame));
+    RgbFrame(frame, rgb_);
+    add(frame.retrace, PictureFingerprint(rgb_));
   }
 
  private:
@@ -89,6 +92,7 @@ class PictureList final : public RetraceObserver {
 
   std::vector<VirtualRunReport::Picture>& pictures_;
   std::uint64_t last_serial_ = 0;
+  Frame rgb_;  // the picture being fingerprinted, its storage reused
 };
 
 }  // namespace
