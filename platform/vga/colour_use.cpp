@@ -38,7 +38,7 @@ bool ColourUse::recoloured(const std::array<std::uint32_t, 256>& before,
   }
   bool any = false;
   for (std::size_t i = 0; i < which.size(); ++i) {
-    which[i] = (before[i] != after[i]) & (uses_[i] != 0);
+    which[i] = before[i] != after[i] && uses_[i] != 0;
     any |= which[i];
   }
   return any;
