@@ -205,6 +205,37 @@ INSTANTIATE_TEST_SUITE_P(
                     Form{"mp4", pc::VideoForm::mp4, "h264", "aac", 1440, 1080}),
     [](const testing::TestParamInfo<Form>& form) { return std::string(form.param.name); });
 
+std::string FileBytes(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << file.rdbuf();
+  return bytes.str();
+}
+
+// The lossless forms encode the pictures from one key frame to the next as chunks, several at
+// once: the file is the one a single encoder writes, byte for byte (three chunks and a part).
+TEST(VideoRecording, ChunksEncodedAtOnceMakeTheFileOneEncoderMakes) {
+  for (const auto& [name, form] :
+       {std::pair{"avi", pc::VideoForm::avi}, std::pair{"mkv", pc::VideoForm::mkv}}) {
+    SCOPED_TRACE(name);
+    TempDir dir;
+    std::ofstream(dir.path() / "keys.txt") << show_keys;
+    std::string files[2];
+    for (unsigned at_once : {1u, 0u}) {
+      const auto file = dir.path() / (std::to_string(at_once) + "." + name);
+      pc::RecordOptions options = FileOptions(dir, file, form);
+      options.until = recording::Recording::Seconds(14);
+      options.video.chunks_at_once = at_once;
+      std::ostringstream out, log;
+      ASSERT_EQ(pc::RunRecording(options, MusicDisk, out, false, log), pc::exit_code::cut_short)
+          << log.str();
+      files[at_once] = FileBytes(file);
+    }
+    EXPECT_GT(files[1].size(), 100'000u);
+    EXPECT_TRUE(files[0] == files[1]) << files[0].size() << " and " << files[1].size() << " bytes";
+  }
+}
+
 // The program itself, started as a user would, with its exit code.
 std::string Command(const TempDir& dir, const std::string& record, const std::string& more) {
   return "cd '" TESSALOOP_DISK_DIR "' && exec '" TESSALOOP_EXECUTABLE "' --record " +

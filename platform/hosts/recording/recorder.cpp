@@ -226,6 +226,8 @@ class Target : public RetraceObserver, public SoundSink {
   // After a failure: close what can be closed, so that the files play. Never throws.
   virtual void abandon() noexcept {}
   virtual std::uint64_t bytes_written() const = 0;
+  // Made and still to be written (estimated where it is still being made).
+  virtual std::uint64_t bytes_pending() const { return 0; }
   // The largest single file so far (the process's file size limit applies to each file).
   virtual std::uint64_t largest_file() const = 0;
 };
@@ -334,6 +336,7 @@ class VideoTarget final : public Target {
   }
   void abandon() noexcept override { video_->close_after_failure(); }
   std::uint64_t bytes_written() const override { return video_->bytes_written(); }
+  std::uint64_t bytes_pending() const override { return video_->bytes_pending(); }
   std::uint64_t largest_file() const override { return video_->bytes_written(); }
 
  private:
@@ -357,10 +360,13 @@ class RecordingWatch final : public RetraceObserver {
       }
     }
     const std::uint64_t bytes = target_.bytes_written();
-    if (bytes >= checked_bytes_ + check_every) {
-      checked_bytes_ = bytes;
+    // What is made but still held (a video file's pictures encoded in chunks, and the sound
+    // waiting with them) needs its room as well.
+    const std::uint64_t pending = target_.bytes_pending();
+    if (bytes + pending >= checked_bytes_ + check_every) {
+      checked_bytes_ = bytes + pending;
       const std::uint64_t file = target_.largest_file();
-      if (RoomToWrite(room_path(), file) < ClosingReserve(file)) {
+      if (RoomToWrite(room_path(), file) < ClosingReserve(file) + pending) {
         throw RunResult{exit_code::cant_write, true, "the disk is full"};
       }
     }

@@ -1,6 +1,7 @@
 #include "platform/hosts/recording/video_file.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstring>
 #include <string>
@@ -76,6 +77,70 @@ void DrawLossless(int width, int height, const std::uint8_t* pixels,
   if (paletted) DrawPalette(palette, out);
 }
 
+// Scaling a picture for the .mp4 costs about a fifth of encoding it: a few threads keep up with
+// the encoder's.
+unsigned ScalingThreads() {
+  return std::clamp(std::thread::hardware_concurrency() / 4, 1u, 3u);
+}
+
+// The form's video encoder, opened. `threads`: its own threads (0: as many as it likes).
+av::Codec OpenVideoEncoder(const VideoSettings& settings, int threads) {
+  const bool share = settings.form == VideoForm::mp4;
+  const char* name = settings.form == VideoForm::avi   ? "zmbv"
+                     : settings.form == VideoForm::mkv ? "ffv1"
+                                                       : "libx264";
+  av::Codec codec = NewCodec(Encoder(name));
+  AVCodecContext* c = codec.get();
+  c->width = share ? share_width : lossless_width;
+  c->height = share ? share_height : lossless_height;
+  const bool machine_rate = !share || settings.fps == 70;
+  c->time_base = machine_rate ? retrace_base : AVRational{1, settings.fps};
+  c->framerate = av_inv_q(c->time_base);
+  c->sample_aspect_ratio = share ? AVRational{1, 1} : lossless_pixel_aspect;
+  c->gop_size = key_frame_interval;
+  c->keyint_min = key_frame_interval;  // ZMBV's key frame interval
+  c->thread_count = threads;
+  AVDictionary* options = nullptr;
+  switch (settings.form) {
+    case VideoForm::avi:
+      c->pix_fmt = AV_PIX_FMT_PAL8;
+      c->compression_level = 6;
+      // The search for moved blocks costs most of the time and finds little in these pictures:
+      // one pixel around.
+      c->me_range = 1;
+      break;
+    case VideoForm::mkv:
+      c->pix_fmt = AV_PIX_FMT_BGR0;
+      c->level = 3;
+      av_dict_set(&options, "slices", "4", 0);
+      av_dict_set(&options, "slicecrc", "1", 0);
+      // The range coder: a third smaller than Golomb-Rice codes on these pictures, for half as
+      // much time again.
+      av_dict_set(&options, "coder", "range_def", 0);
+      break;
+    case VideoForm::mp4:
+      c->pix_fmt = AV_PIX_FMT_YUV420P;
+      c->gop_size = settings.fps * 2;
+      if (threads == 0) c->thread_count = 8;
+      c->color_range = AVCOL_RANGE_MPEG;
+      c->colorspace = AVCOL_SPC_BT709;
+      c->color_primaries = AVCOL_PRI_BT709;
+      c->color_trc = AVCOL_TRC_BT709;
+      // The fastest of x264's settings at a constant quantiser (no look-ahead, which would be one
+      // thread's work for every frame): the text of the setup and credits screens decodes at
+      // about 50 dB PSNR against the picture given, which reads as the same picture.
+      av_dict_set(&options, "preset", "ultrafast", 0);
+      av_dict_set(&options, "qp", "24", 0);
+      break;
+  }
+  // Both container formats want the codec's setup in the header, not in the stream.
+  c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+  const int opened = avcodec_open2(c, c->codec, &options);
+  av_dict_free(&options);
+  av::Check(opened, "the video encoder could not start");
+  return codec;
+}
+
 }  // namespace
 
 std::optional<VideoForm> VideoFormFor(const std::filesystem::path& path) {
@@ -91,6 +156,9 @@ std::optional<VideoForm> VideoFormFor(const std::filesystem::path& path) {
 struct VideoFile::Chunk {
   std::vector<ChunkPicture> pictures;
   std::vector<av::Packet> packets;
+  // Told by its thread as it goes.
+  std::atomic<std::uint64_t> bytes{0};
+  std::atomic<std::size_t> encoded{0};
   std::exception_ptr failure;
   std::thread worker;
 };
@@ -100,8 +168,9 @@ VideoFile::VideoFile(std::filesystem::path path, VideoSettings settings)
   if (!packet_) throw std::bad_alloc();
   av_log_set_level(AV_LOG_ERROR);
   for (int x = 0; x < lossless_width; ++x) column_source_.push_back(x * 320 / lossless_width);
-  chunked_ = settings_.form == VideoForm::avi;
-  chunk_threads_ = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+  const unsigned cores = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+  chunk_threads_ = settings_.chunks_at_once == 0 ? cores : settings_.chunks_at_once;
+  chunked_ = settings_.form != VideoForm::mp4 && chunk_threads_ > 1;
   open_video_encoder();
 }
 
@@ -111,70 +180,26 @@ VideoFile::~VideoFile() {
 }
 
 void VideoFile::open_video_encoder() {
-  const bool share = settings_.form == VideoForm::mp4;
-  const char* name = settings_.form == VideoForm::avi   ? "zmbv"
-                     : settings_.form == VideoForm::mkv ? "ffv1"
-                                                        : "libx264";
-  video_ = NewCodec(Encoder(name));
-  AVCodecContext* c = video_.get();
-  c->width = share ? share_width : lossless_width;
-  c->height = share ? share_height : lossless_height;
-  const bool machine_rate = !share || settings_.fps == 70;
-  c->time_base = machine_rate ? retrace_base : AVRational{1, settings_.fps};
-  c->framerate = av_inv_q(c->time_base);
-  c->sample_aspect_ratio = share ? AVRational{1, 1} : lossless_pixel_aspect;
-  c->gop_size = key_frame_interval;
-  c->keyint_min = key_frame_interval;  // ZMBV's key frame interval
-  AVDictionary* options = nullptr;
-  switch (settings_.form) {
-    case VideoForm::avi:
-      c->pix_fmt = AV_PIX_FMT_PAL8;
-      c->compression_level = 6;
-      // The search for moved blocks costs most of the time and finds little in these pictures:
-      // one pixel around.
-      c->me_range = 1;
-      break;
-    case VideoForm::mkv:
-      c->pix_fmt = AV_PIX_FMT_BGR0;
-      c->level = 3;
-      c->thread_count = 0;
-      av_dict_set(&options, "slices", "4", 0);
-      av_dict_set(&options, "slicecrc", "1", 0);
-      break;
-    case VideoForm::mp4:
-      c->pix_fmt = AV_PIX_FMT_YUV420P;
-      c->gop_size = settings_.fps * 2;
-      c->thread_count = 8;
-      c->color_range = AVCOL_RANGE_MPEG;
-      c->colorspace = AVCOL_SPC_BT709;
-      c->color_primaries = AVCOL_PRI_BT709;
-      c->color_trc = AVCOL_TRC_BT709;
-      // Text on the setup and credits screens stays sharp at this quality.
-      av_dict_set(&options, "preset", "superfast", 0);
-      av_dict_set(&options, "crf", "18", 0);
-      av_dict_set(&options, "x264-params", "rc-lookahead=10", 0);
-      share_scaler_.emplace(share_width, share_height, AV_PIX_FMT_YUV420P);
-      break;
+  video_ = OpenVideoEncoder(settings_, chunked_ ? 1 : 0);
+  if (settings_.form == VideoForm::mp4) {
+    scaling_ = std::make_unique<ScalingQueue>(
+        share_width, share_height, AV_PIX_FMT_YUV420P, ScalingThreads(),
+        [this](AVFrame* picture, std::int64_t pts) { encode_scaled(picture, pts); });
+    return;
   }
-  // Both container formats want the codec's setup in the header, not in the stream.
-  c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-  const int opened = avcodec_open2(c, c->codec, &options);
-  av_dict_free(&options);
-  av::Check(opened, "the video encoder could not start");
-
+  // The lossless forms' picture when one encoder does all: black until the first.
   picture_ = av::AllocFrame();
-  picture_->format = c->pix_fmt;
-  picture_->width = c->width;
-  picture_->height = c->height;
+  picture_->format = video_->pix_fmt;
+  picture_->width = video_->width;
+  picture_->height = video_->height;
   av::Check(av_frame_get_buffer(picture_.get(), 0), "no memory for a picture");
-  // Black until the first picture.
-  for (int plane = 0; plane < 3 && picture_->data[plane] != nullptr; ++plane) {
-    const int rows = plane == 0 || !share ? c->height : c->height / 2;
-    const int fill = share && plane > 0 ? 128 : (share ? 16 : 0);
-    std::fill_n(picture_->data[plane], static_cast<std::size_t>(picture_->linesize[plane]) * rows,
-                static_cast<std::uint8_t>(fill));
+  for (int plane = 0; plane < 2 && picture_->data[plane] != nullptr; ++plane) {
+    const bool palette = video_->pix_fmt == AV_PIX_FMT_PAL8 && plane == 1;
+    const std::size_t bytes =
+        palette ? AVPALETTE_SIZE
+                : static_cast<std::size_t>(picture_->linesize[plane]) * video_->height;
+    std::fill_n(picture_->data[plane], bytes, std::uint8_t{0});
   }
-  if (c->pix_fmt == AV_PIX_FMT_PAL8) std::fill_n(picture_->data[1], AVPALETTE_SIZE, 0);
 }
 
 void VideoFile::open_audio_encoder() {
@@ -227,6 +252,8 @@ void VideoFile::set_audio_format(const AudioFormat& format) {
 void VideoFile::open_file() {
   av::Check(avformat_alloc_output_context2(&format_, nullptr, nullptr, path_.c_str()),
             "the file's format is unknown");
+  // The same run gives the same file: no random identifiers (Matroska's), no library versions.
+  format_->flags |= AVFMT_FLAG_BITEXACT;
   video_stream_ = avformat_new_stream(format_, nullptr);
   audio_stream_ = avformat_new_stream(format_, nullptr);
   if (video_stream_ == nullptr || audio_stream_ == nullptr) throw std::bad_alloc();
@@ -239,37 +266,48 @@ void VideoFile::open_file() {
   audio_stream_->time_base = audio_->time_base;
   av::Check(avio_open(&format_->pb, path_.c_str(), AVIO_FLAG_WRITE), path_.c_str());
   av::Check(avformat_write_header(format_, nullptr), "the file's header could not be written");
-  while (!held_.empty()) {
-    write(held_.front().get(), video_stream_);
-    held_.pop_front();
-  }
+  send_out();
 }
 
 void VideoFile::write(AVPacket* packet, AVStream* stream) {
   const AVCodecContext* codec = stream == video_stream_ ? video_.get() : audio_.get();
   av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
   packet->stream_index = stream->index;
+  if (stream == video_stream_) {
+    video_bytes_written_ += static_cast<std::uint64_t>(packet->size);
+    ++video_packets_written_;
+  }
   av::Check(av_interleaved_write_frame(format_, packet), "the recording could not be written");
 }
 
-void VideoFile::drain(AVCodecContext* codec, AVStream* stream) {
+void VideoFile::drain(AVCodecContext* codec) {
   for (;;) {
     const int got = avcodec_receive_packet(codec, packet_.get());
     if (got == AVERROR(EAGAIN) || got == AVERROR_EOF) return;
     av::Check(got, "encoding failed");
-    emit(packet_.get(), stream);
+    emit(packet_.get(), codec == video_.get());
   }
 }
 
-void VideoFile::emit(AVPacket* packet, AVStream* stream) {
-  if (format_ == nullptr) {  // the file opens once the sound's format is known
-    av::Packet held(av_packet_alloc());
-    if (!held) throw std::bad_alloc();
-    av_packet_move_ref(held.get(), packet);
-    held_.push_back(std::move(held));
+void VideoFile::emit(AVPacket* packet, bool video) {
+  if (format_ != nullptr && outbox_.empty()) {
+    write(packet, video ? video_stream_ : audio_stream_);
     return;
   }
-  write(packet, stream);
+  av::Packet kept(av_packet_alloc());
+  if (!kept) throw std::bad_alloc();
+  av_packet_move_ref(kept.get(), packet);
+  outbox_bytes_ += static_cast<std::uint64_t>(kept->size);
+  outbox_.push_back({video, std::move(kept)});
+}
+
+void VideoFile::send_out() {
+  while (format_ != nullptr && !outbox_.empty() && outbox_.front().packet) {
+    Outgoing& next = outbox_.front();
+    outbox_bytes_ -= static_cast<std::uint64_t>(next.packet->size);
+    write(next.packet.get(), next.video ? video_stream_ : audio_stream_);
+    outbox_.pop_front();
+  }
 }
 
 void VideoFile::keep_for_chunk(const PalettedFrame& frame) {
@@ -287,6 +325,7 @@ void VideoFile::add_to_chunk(std::int64_t pts) {
   if (!filling_) filling_ = std::make_unique<Chunk>();
   ChunkPicture& picture = filling_->pictures.emplace_back(current_);
   picture.pts = pts;
+  outbox_.push_back({true, nullptr});  // its packet, once the chunk is encoded
   if (filling_->pictures.size() >= static_cast<std::size_t>(key_frame_interval)) launch_chunk();
 }
 
@@ -311,24 +350,24 @@ void VideoFile::launch_chunk() {
 void VideoFile::write_chunk(Chunk& chunk) {
   chunk.worker.join();
   if (chunk.failure) std::rethrow_exception(chunk.failure);
-  for (av::Packet& packet : chunk.packets) emit(packet.get(), video_stream_);
+  // The chunk's packets, one a picture, into the places kept for them: the first empty ones, as
+  // chunks are written in order.
+  auto packet = chunk.packets.begin();
+  for (Outgoing& place : outbox_) {
+    if (packet == chunk.packets.end()) break;
+    if (place.video && !place.packet) {
+      outbox_bytes_ += static_cast<std::uint64_t>((*packet)->size);
+      place.packet = std::move(*packet++);
+    }
+  }
+  send_out();
 }
 
 void VideoFile::encode_chunk(Chunk& chunk) const {
   // An encoder of the same settings as the file's, from a key frame on.
-  av::Codec codec = NewCodec(video_->codec);
+  av::Codec codec = OpenVideoEncoder(settings_, 1);
   AVCodecContext* c = codec.get();
-  c->width = video_->width;
-  c->height = video_->height;
-  c->pix_fmt = video_->pix_fmt;
-  c->time_base = video_->time_base;
-  c->framerate = video_->framerate;
-  c->sample_aspect_ratio = video_->sample_aspect_ratio;
-  c->gop_size = video_->gop_size;
-  c->keyint_min = video_->keyint_min;
-  c->compression_level = video_->compression_level;
-  c->me_range = video_->me_range;
-  av::Check(avcodec_open2(c, c->codec, nullptr), "the video encoder could not start");
+  const bool paletted = c->pix_fmt == AV_PIX_FMT_PAL8;
   av::FramePtr picture = av::AllocFrame();
   picture->format = c->pix_fmt;
   picture->width = c->width;
@@ -344,24 +383,29 @@ void VideoFile::encode_chunk(Chunk& chunk) const {
       av::Packet kept(av_packet_alloc());
       if (!kept) throw std::bad_alloc();
       av_packet_move_ref(kept.get(), packet.get());
+      chunk.bytes.fetch_add(static_cast<std::uint64_t>(kept->size), std::memory_order_relaxed);
       chunk.packets.push_back(std::move(kept));
     }
   };
   const ChunkPicture* drawn = nullptr;
   for (const ChunkPicture& each : chunk.pictures) {
-    // A palette rotation leaves the colour numbers as they are: only the palette is new.
-    if (drawn == nullptr || drawn->pixels != each.pixels) {
+    // A palette rotation leaves the colour numbers as they are: only the palette is new (where
+    // the picture has one).
+    const bool new_numbers = drawn == nullptr || drawn->pixels != each.pixels;
+    if (new_numbers || drawn->palette != each.palette) {
       av::Check(av_frame_make_writable(picture.get()), "no memory for a picture");
-      DrawLossless(each.width, each.height, each.pixels->data(), each.palette, column_source_, true,
-                   picture.get());
-    } else if (drawn->palette != each.palette) {
-      av::Check(av_frame_make_writable(picture.get()), "no memory for a picture");
-      DrawPalette(each.palette, picture.get());
+      if (new_numbers || !paletted) {
+        DrawLossless(each.width, each.height, each.pixels->data(), each.palette, column_source_,
+                     paletted, picture.get());
+      } else {
+        DrawPalette(each.palette, picture.get());
+      }
     }
     drawn = &each;
     picture->pts = each.pts;
     av::Check(avcodec_send_frame(c, picture.get()), "encoding failed");
     receive();
+    chunk.encoded.fetch_add(1, std::memory_order_relaxed);
   }
   av::Check(avcodec_send_frame(c, nullptr), "encoding failed");
   receive();
@@ -377,11 +421,17 @@ void VideoFile::abandon_chunks() noexcept {
 void VideoFile::encode_picture(std::int64_t pts) {
   if (chunked_) {
     add_to_chunk(pts);
-    return;
+  } else if (scaling_) {
+    scaling_->repeat(pts);
+  } else {
+    encode_scaled(picture_.get(), pts);
   }
-  picture_->pts = pts;
-  av::Check(avcodec_send_frame(video_.get(), picture_.get()), "encoding failed");
-  drain(video_.get(), video_stream_);
+}
+
+void VideoFile::encode_scaled(AVFrame* picture, std::int64_t pts) {
+  picture->pts = pts;
+  av::Check(avcodec_send_frame(video_.get(), picture), "encoding failed");
+  drain(video_.get());
 }
 
 void VideoFile::draw_lossless(const PalettedFrame& frame) {
@@ -401,11 +451,11 @@ void VideoFile::encode_ticks_before(MachineTime t) {
     const MachineTime tick{next_pts_ * 1'000'000'000 / fps};
     if (tick >= t) return;
     if (!latest_scaled_) {
-      av::Check(av_frame_make_writable(picture_.get()), "no memory for a picture");
-      share_scaler_->scale(latest_, picture_.get());
+      scaling_->add(latest_, next_pts_++);
       latest_scaled_ = true;
+    } else {
+      encode_picture(next_pts_++);
     }
-    encode_picture(next_pts_++);
   }
 }
 
@@ -428,16 +478,14 @@ void VideoFile::add_frame(const PalettedFrame& frame, std::uint64_t retrace) {
   // One frame per retrace: a retrace that was not handed over repeats the one before.
   while (have_picture_ && next_pts_ < at) encode_picture(next_pts_++);
   if (at < next_pts_) return;
-  if (!last_serial_ || *last_serial_ != frame.serial) {
-    if (share) {
-      av::Check(av_frame_make_writable(picture_.get()), "no memory for a picture");
-      share_scaler_->scale(frame, picture_.get());
-    } else {
-      draw_lossless(frame);
-    }
-    last_serial_ = frame.serial;
-  }
+  const bool changed = !last_serial_ || *last_serial_ != frame.serial;
+  last_serial_ = frame.serial;
   have_picture_ = true;
+  if (share && changed) {
+    scaling_->add(frame, next_pts_++);
+    return;
+  }
+  if (changed) draw_lossless(frame);
   encode_picture(next_pts_++);
 }
 
@@ -471,7 +519,7 @@ void VideoFile::encode_from_fifo(int count) {
   frame->pts = audio_samples_;
   audio_samples_ += count;
   av::Check(avcodec_send_frame(audio_.get(), frame.get()), "encoding failed");
-  drain(audio_.get(), audio_stream_);
+  drain(audio_.get());
 }
 
 void VideoFile::encode_audio(bool flush_all) {
@@ -525,16 +573,20 @@ void VideoFile::finish(MachineTime end) {
         encode_picture(next_pts_++);
       }
     }
+    if (scaling_) scaling_->finish();
     launch_chunk();
     while (!running_.empty()) {
       write_chunk(*running_.front());
       running_.pop_front();
     }
+    // A place still empty (a picture its encoder gave no packet for) holds nothing back.
+    std::erase_if(outbox_, [](const Outgoing& place) { return !place.packet; });
+    send_out();
     av::Check(avcodec_send_frame(video_.get(), nullptr), "encoding failed");
-    drain(video_.get(), video_stream_);
+    drain(video_.get());
     pad_audio_to(SamplesAt(end, audio_->sample_rate));
     av::Check(avcodec_send_frame(audio_.get(), nullptr), "encoding failed");
-    drain(audio_.get(), audio_stream_);
+    drain(audio_.get());
     av::Check(av_write_trailer(format_), "the file's index could not be written");
   } catch (...) {
     close_file();
@@ -556,6 +608,23 @@ int VideoFile::close_file() noexcept {
   avformat_free_context(format_);
   format_ = nullptr;
   return closed;
+}
+
+std::uint64_t VideoFile::bytes_pending() const {
+  std::uint64_t known = outbox_bytes_;
+  // Pictures still to encode, at the bytes a picture has taken so far.
+  std::uint64_t bytes = video_bytes_written_;
+  std::uint64_t pictures = video_packets_written_;
+  std::uint64_t waiting = filling_ ? filling_->pictures.size() : 0;
+  for (const auto& chunk : running_) {
+    const std::size_t encoded = chunk->encoded.load(std::memory_order_relaxed);
+    const std::uint64_t made = chunk->bytes.load(std::memory_order_relaxed);
+    known += made;
+    bytes += made;
+    pictures += encoded;
+    waiting += chunk->pictures.size() - std::min(encoded, chunk->pictures.size());
+  }
+  return known + (pictures == 0 ? 0 : waiting * bytes / pictures);
 }
 
 std::uint64_t VideoFile::bytes_written() const {

@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "platform/hosts/recording/av_handles.h"
-#include "platform/hosts/recording/sharp_then_smooth.h"
+#include "platform/hosts/recording/scaling_queue.h"
 #include "platform/hosts/recording/video_form.h"
 #include "platform/sound/audio_output.h"
 #include "platform/vga/vga_card.h"
@@ -46,9 +46,9 @@ class VideoFile {
   void add_frame(const PalettedFrame& frame, std::uint64_t retrace);
   // The same for a frame of another scan-out than the one before (its serials are its own).
   void add_new_frame(const PalettedFrame& frame, std::uint64_t retrace) {
-    last_serial_.reset();
+    forget_serials();
     add_frame(frame, retrace);
-    last_serial_.reset();
+    forget_serials();
   }
   // Frames in the format given last, following those before without a gap.
   void add_audio(std::span<const std::uint8_t> bytes);
@@ -59,9 +59,16 @@ class VideoFile {
   void close_after_failure() noexcept;
 
   std::uint64_t bytes_written() const;
+  // What is encoded, or still being encoded, and not yet written: an estimate, for pictures on
+  // their way, from the bytes a picture has taken so far.
+  std::uint64_t bytes_pending() const;
   const std::filesystem::path& path() const { return path_; }
 
  private:
+  void forget_serials() {
+    last_serial_.reset();
+    current_pixels_serial_.reset();
+  }
   void open_video_encoder();
   void open_audio_encoder();
   void open_file();
@@ -73,11 +80,13 @@ class VideoFile {
   void launch_chunk();
   void write_chunk(Chunk& chunk);
   void encode_chunk(Chunk& chunk) const;
-  void emit(AVPacket* packet, AVStream* stream);
+  void emit(AVPacket* packet, bool video);
+  void send_out();
   void abandon_chunks() noexcept;
   void encode_picture(std::int64_t pts);
+  void encode_scaled(AVFrame* picture, std::int64_t pts);
   void encode_ticks_before(MachineTime t);
-  void drain(AVCodecContext* codec, AVStream* stream);
+  void drain(AVCodecContext* codec);
   void write(AVPacket* packet, AVStream* stream);
   av::FramePtr sound_buffer(int samples) const;
   void encode_from_fifo(int count);
@@ -97,16 +106,24 @@ class VideoFile {
   av::Resampler resampler_;
   av::Fifo fifo_;
   std::optional<AudioFormat> input_format_;
-  std::deque<av::Packet> held_;  // video packets from before the file was opened
+  // Packets in the order the encoders made them, waiting for the file to open or for a packet
+  // before them still being encoded in a chunk (empty, in its place): the muxer is given every
+  // packet in the same order however the pictures are encoded.
+  struct Outgoing {
+    bool video = true;
+    av::Packet packet;
+  };
+  std::deque<Outgoing> outbox_;
+  std::uint64_t outbox_bytes_ = 0;
   bool finished_ = false;
 
   // Pictures.
   std::vector<int> column_source_;  // mode 13h: the source column of each output column
   std::optional<std::uint64_t> last_serial_;
   std::int64_t next_pts_ = 0;  // the next frame's number in the video time base
-  std::optional<SharpThenSmooth> share_scaler_;
-  PalettedFrame latest_;  // .mp4: the picture on display, scaled when a frame needs it
+  PalettedFrame latest_;       // .mp4: the picture on display, scaled when a frame needs it
   bool latest_scaled_ = true;
+  std::unique_ptr<ScalingQueue> scaling_;  // .mp4: pictures on their way to the encoder
   bool have_picture_ = false;
 
   // .avi: pictures from one key frame to the next are encoded together, several such chunks at
@@ -124,6 +141,9 @@ class VideoFile {
   std::optional<std::uint64_t> current_pixels_serial_;
   std::unique_ptr<Chunk> filling_;
   std::deque<std::unique_ptr<Chunk>> running_;
+
+  std::uint64_t video_bytes_written_ = 0;
+  std::uint64_t video_packets_written_ = 0;
 
   // Sound.
   std::int64_t audio_samples_ = 0;  // samples given to the audio encoder so far
