@@ -549,20 +549,53 @@ TEST_F(SdlWindow, AResizedWindowShowsThePictureAt4To3BetweenBars) {
   EXPECT_EQ(program_.wait(10s), 255);
 }
 
+// The real-time gaps between the retraces that the machine's thread told, from the program's
+// retrace log: while a video capture ran, and while none did after `from` microseconds.
+struct RetraceGaps {
+  std::vector<double> capturing;
+  std::vector<double> not_capturing;
+};
+
+RetraceGaps ReadRetraceGaps(const fs::path& log, double from) {
+  RetraceGaps gaps;
+  std::ifstream in(log);
+  double at = 0, before = -1;
+  int capturing = 0, was_capturing = -1;
+  while (in >> at >> capturing) {
+    // A gap counts where both its ends agree.
+    if (before >= from && capturing == was_capturing) {
+      (capturing != 0 ? gaps.capturing : gaps.not_capturing).push_back(at - before);
+    }
+    before = at;
+    was_capturing = capturing;
+  }
+  return gaps;
+}
+
+double Mean(const std::vector<double>& values) {
+  double sum = 0;
+  for (double value : values) sum += value;
+  return values.empty() ? 0 : sum / static_cast<double>(values.size());
+}
+
 // Ctrl+Alt+F5 (or Ctrl+Shift+F5) twice: an AVI of the screen and the sound while it ran; Ctrl+F6
-// twice: a WAV; Ctrl+F5 also writes the 4:3 picture. Each is confirmed on standard error.
+// twice: a WAV; Ctrl+F5 also writes the 4:3 picture. Each is confirmed on standard error. The
+// machine keeps its pace while the video is captured: its retraces come as often as without.
 TEST_F(SdlWindow, CapturesVideoAndSoundWhileTheDiskPlays) {
   if (!OnPath("ffmpeg")) GTEST_SKIP() << "ffmpeg is needed to read the capture back";
+  setenv("TESSALOOP_RETRACE_LOG", (dir_ / "retraces.txt").c_str(), 1);
   Start();
+  unsetenv("TESSALOOP_RETRACE_LOG");
   const unsigned long window = FindWindow();
   ASSERT_NE(window, 0u) << ReadFile(dir_ / "stderr.txt");
   std::this_thread::sleep_for(1s);
+  Press("1");  // the card: the intro plays, its sound goes into both captures
+  const auto intro = std::chrono::steady_clock::now();
+  std::this_thread::sleep_for(1500ms);
   // Ctrl+Shift+F5, as the X server keeps Ctrl+Alt+F1-F12 for switching consoles.
   X("xdotool key ctrl+shift+F5");
   X("xdotool key ctrl+F6");
-  std::this_thread::sleep_for(300ms);
-  Press("1");  // the card: its sound goes into both captures
-  std::this_thread::sleep_for(2s);
+  std::this_thread::sleep_for(2300ms);
   // Ctrl+Shift+F5, as the X server keeps Ctrl+Alt+F1-F12 for switching consoles.
   X("xdotool key ctrl+shift+F5");
   X("xdotool key ctrl+F6");
@@ -595,6 +628,19 @@ TEST_F(SdlWindow, CapturesVideoAndSoundWhileTheDiskPlays) {
   const auto wav = fs::path(dir_ / "capture" / "tessaloop_0001.wav");
   ASSERT_TRUE(fs::exists(wav));
   EXPECT_GT(fs::file_size(wav), 44u);
+
+  // Compared within this run, during the intro, with room for a busy machine. The machine
+  // tells retraces in bursts while the disk waits (it sleeps through several at once), so the
+  // average gap is compared: one a retrace, about 14.3 ms, unless the machine fell behind.
+  // The log's times are steady_clock's, which is the system's monotonic clock, as here.
+  const double start_up = static_cast<double>(
+      std::chrono::duration_cast<std::chrono::microseconds>(intro.time_since_epoch()).count());
+  const RetraceGaps gaps = ReadRetraceGaps(dir_ / "retraces.txt", start_up);
+  ASSERT_GT(gaps.capturing.size(), 100u);
+  ASSERT_GT(gaps.not_capturing.size(), 50u);
+  const double usual = Mean(gaps.not_capturing);
+  EXPECT_NEAR(Mean(gaps.capturing), usual, usual * 0.15)
+      << gaps.capturing.size() << " and " << gaps.not_capturing.size() << " gaps";
 }
 
 // Whatever ends the run from outside while the setup screen waits, the program ends as for a

@@ -2,7 +2,9 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <iostream>
 
 #include "platform/hosts/png_file.h"
@@ -18,6 +20,7 @@ namespace {
 constexpr auto title_shown = std::chrono::seconds(3);
 // About two seconds of frames; more waiting means the disk writes slower than the machine runs.
 constexpr std::size_t max_handed = 128;
+constexpr std::size_t retraces_logged = 70 * 600;
 
 // The 4:3 picture of a frame, 1440 x 1080, for a screenshot.
 Frame WideFrame(const PalettedFrame& frame) {
@@ -56,7 +59,12 @@ std::filesystem::path NextCapturePath(const std::filesystem::path& directory,
 }
 
 LiveCapture::LiveCapture(std::filesystem::path directory)
-    : directory_(directory.empty() ? std::filesystem::path("capture") : std::move(directory)) {}
+    : directory_(directory.empty() ? std::filesystem::path("capture") : std::move(directory)) {
+  if (const char* log = std::getenv("TESSALOOP_RETRACE_LOG"); log != nullptr && *log != '\0') {
+    retrace_log_ = log;
+    retrace_times_.reserve(retraces_logged);
+  }
+}
 
 LiveCapture::~LiveCapture() {
   {
@@ -82,6 +90,7 @@ void LiveCapture::attach(Machine& machine, std::function<void(const std::string&
 
 void LiveCapture::detach(Machine& machine) {
   machine.remove_observer(this);
+  if (!retrace_log_.empty()) write_retrace_log();
   {
     std::lock_guard lock(mutex_);
     if (video_ != nullptr && !stop_video_) {
@@ -210,6 +219,19 @@ void LiveCapture::screenshot(const PalettedFrame& frame) {
 
 void LiveCapture::on_retrace(std::uint64_t retrace, const VgaCard&) {
   retrace_ = retrace;
+  if (!retrace_log_.empty() && retrace_times_.size() < retraces_logged) {
+    retrace_times_.push_back(
+        {std::chrono::steady_clock::now(), video_on_.load(std::memory_order_relaxed)});
+  }
+}
+
+void LiveCapture::write_retrace_log() const {
+  std::ofstream log(retrace_log_, std::ios::trunc);
+  for (const RetraceTime& each : retrace_times_) {
+    const auto since = each.at.time_since_epoch();
+    log << std::chrono::duration_cast<std::chrono::microseconds>(since).count() << ' '
+        << (each.capturing ? 1 : 0) << '\n';
+  }
 }
 
 void LiveCapture::on_scanout(const Scanout& scanout) {

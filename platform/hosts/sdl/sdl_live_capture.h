@@ -9,6 +9,11 @@
 // they changed, the palette): encoding and writing happen on a thread of the capture's own, and
 // a frame that finds the hand-over full is left out (the file repeats the one before) rather
 // than keep the machine waiting.
+//
+// With TESSALOOP_RETRACE_LOG naming a file, the real time at which the machine's thread tells
+// each retrace, and whether a video capture ran then, is kept (up to ten minutes of retraces) and
+// written there as the run ends, a line a retrace: "MICROSECONDS 0|1", on the system's monotonic
+// clock (steady_clock's). Tests read it to see that capturing leaves the machine's pace alone.
 #pragma once
 
 #include <array>
@@ -76,7 +81,15 @@ class LiveCapture final : public RetraceObserver {
   void write_video(std::deque<Handed>& frames);
   void finish_video(std::uint64_t last_retrace);
 
+  struct RetraceTime {
+    std::chrono::steady_clock::time_point at;
+    bool capturing;
+  };
+  void write_retrace_log() const;
+
   std::filesystem::path directory_;
+  std::filesystem::path retrace_log_;
+  std::vector<RetraceTime> retrace_times_;  // the machine's thread only, until detach()
   std::function<void(const std::string&)> title_;
   std::chrono::steady_clock::time_point title_until_{};
   bool title_changed_ = false;
