@@ -24,6 +24,12 @@ void SharpThenSmooth::scale(int width, int height, Colour colour, AVFrame* out) 
                                  out_height_, out_format_, SWS_BILINEAR, nullptr, nullptr,
                                  nullptr));
     if (!scaler_) throw std::runtime_error("the picture scaler could not be set up");
+    if (out_format_ == AV_PIX_FMT_YUV420P) {
+      // The colours as the .mp4 says they are: BT.709 at video range (swscale's own choice
+      // would be BT.601's matrix).
+      const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
+      sws_setColorspaceDetails(scaler_.get(), bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
+    }
     source_width_ = width;
     source_height_ = height;
   }
