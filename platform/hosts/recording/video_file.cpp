@@ -104,7 +104,8 @@ av::Codec OpenVideoEncoder(const VideoSettings& settings, int threads) {
   switch (settings.form) {
     case VideoForm::avi:
       c->pix_fmt = AV_PIX_FMT_PAL8;
-      c->compression_level = 6;
+      // zlib's level 4: a seventh less time than 6 for 1 % more bytes.
+      c->compression_level = 4;
       // The search for moved blocks costs most of the time and finds little in these pictures:
       // one pixel around.
       c->me_range = 1;
