@@ -1,7 +1,7 @@
 // Pictures scaled for an encoder on worker threads, several at once, and handed back in the order
-// they were given, each with its frame number. Scaling a picture to 1440 x 1080 costs about as
-// much as encoding it, so on the recording's own thread it would hold back both the machine and
-// the encoder. A frame that repeats the picture before is handed back as the same picture,
+// they were given, each with its frame number. Scaling a picture to 1440 x 1080 costs nearly half
+// as much as encoding it, so on the recording's own thread it would hold back both the machine
+// and the encoder. A frame that repeats the picture before is handed back as the same picture,
 // unscaled again. The queue is bounded: giving a picture waits while it is full.
 #pragma once
 

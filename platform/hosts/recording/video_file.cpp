@@ -77,8 +77,8 @@ void DrawLossless(int width, int height, const std::uint8_t* pixels,
   if (paletted) DrawPalette(palette, out);
 }
 
-// Scaling a picture for the .mp4 costs about a fifth of encoding it: a few threads keep up with
-// the encoder's.
+// Scaling a picture for the .mp4 costs nearly half as much as encoding it: three threads keep up
+// with the encoder's eight.
 unsigned ScalingThreads() {
   return std::clamp(std::thread::hardware_concurrency() / 4, 1u, 3u);
 }
@@ -129,9 +129,9 @@ av::Codec OpenVideoEncoder(const VideoSettings& settings, int threads) {
       c->color_trc = AVCOL_TRC_BT709;
       // The fastest of x264's settings at a constant quantiser (no look-ahead, which would be one
       // thread's work for every frame): the text of the setup and credits screens decodes at
-      // about 50 dB PSNR against the picture given, which reads as the same picture.
+      // 47-49 dB PSNR (SSIM 0.995) against the picture given, which reads as the same picture.
       av_dict_set(&options, "preset", "ultrafast", 0);
-      av_dict_set(&options, "qp", "24", 0);
+      av_dict_set(&options, "qp", "26", 0);
       break;
   }
   // Both container formats want the codec's setup in the header, not in the stream.

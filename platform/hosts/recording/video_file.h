@@ -126,8 +126,9 @@ class VideoFile {
   std::unique_ptr<ScalingQueue> scaling_;  // .mp4: pictures on their way to the encoder
   bool have_picture_ = false;
 
-  // .avi: pictures from one key frame to the next are encoded together, several such chunks at
-  // once on threads of their own (ZMBV itself uses one), and written in order.
+  // .avi and .mkv: pictures from one key frame to the next are encoded together, several such
+  // chunks at once on threads of their own (ZMBV itself uses one; FFV1 a few, for slices), each
+  // by an encoder of its own from its key frame on, and written in order.
   struct ChunkPicture {
     std::int64_t pts = 0;
     int width = 0;
