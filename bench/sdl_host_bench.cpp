@@ -101,10 +101,10 @@ void Report(const Stage& stage, double cpu, const std::vector<Clock::time_point>
   };
   std::printf(
       "%-14s CPU %5.1f%% of a core | %4zu retraces, interval mean %.3f ms (ideal %.3f), "
-      "rms off %.3f ms, min %.3f p1 %.3f p99 %.3f max %.3f\n",
+      "rms off %.3f ms, min %.3f p1 %.3f p50 %.3f p99 %.3f max %.3f\n",
       stage.name, 100 * cpu / (stage.to - stage.from), ms.size(), ms.empty() ? 0 : sum / ms.size(),
-      ideal, ms.empty() ? 0 : std::sqrt(square / ms.size()), pick(0), pick(0.01), pick(0.99),
-      pick(1));
+      ideal, ms.empty() ? 0 : std::sqrt(square / ms.size()), pick(0), pick(0.01), pick(0.5),
+      pick(0.99), pick(1));
 }
 
 }  // namespace
