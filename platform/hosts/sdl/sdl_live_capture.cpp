@@ -158,6 +158,7 @@ void LiveCapture::toggle_sound() {
     return;
   }
   lock.unlock();
+  wake_.notify_all();
   confirm("capturing the sound to " + path.string(), "capturing sound");
 }
 
@@ -190,6 +191,7 @@ void LiveCapture::toggle_video() {
     return;
   }
   lock.unlock();
+  wake_.notify_all();
   confirm("capturing the screen and sound to " + path.string(), "capturing video");
 }
 
@@ -278,7 +280,13 @@ void LiveCapture::finish_video(std::uint64_t last_retrace) {
 void LiveCapture::work() {
   std::unique_lock lock(mutex_);
   for (;;) {
-    wake_.wait_for(lock, std::chrono::milliseconds(20));
+    // While something is captured, its frames and sound are written every 20 ms; otherwise the
+    // thread sleeps until a capture starts or the host leaves.
+    if (video_ != nullptr || wav_ != nullptr) {
+      wake_.wait_for(lock, std::chrono::milliseconds(20));
+    } else {
+      wake_.wait(lock, [this] { return quit_ || video_ != nullptr || wav_ != nullptr; });
+    }
     std::deque<Handed> frames;
     frames.swap(handed_);
     const bool video = video_ != nullptr;
