@@ -94,6 +94,8 @@ TEST(SdlSharpScaler, GivesThePixelsOfThePlainPerPixelScaler) {
   }
 }
 
+// At whole multiples (2, 3 and 4 times across, each with its own way of spreading a row) and at
+// another size, whole and for a changed box that starts and ends mid-row.
 TEST(SdlSharpScaler, ColourNumbersScaleAsTheirColoursDo) {
   pc::PalettedFrame frame;
   frame.width = 320;
@@ -102,10 +104,21 @@ TEST(SdlSharpScaler, ColourNumbersScaleAsTheirColoursDo) {
   for (auto& colour : frame.palette) colour = random() & 0xFFFFFF;
   frame.pixels.resize(320 * 200);
   for (auto& pixel : frame.pixels) pixel = static_cast<std::uint8_t>(random() % 5 * 50);
-  const pc::Frame rgb = pc::RgbFrame(frame);
-  std::vector<std::uint32_t> out(517 * 388);
-  pc::SharpScaler().scale(frame, out.data(), 517, 388, 517);
-  EXPECT_EQ(out, Scale(rgb.pixels, 320, 200, 517, 388));
+  const struct { int width, height; } sizes[] = {{640, 480}, {960, 720}, {1280, 960}, {517, 388}};
+  for (const auto& size : sizes) {
+    SCOPED_TRACE(testing::Message() << size.width << "x" << size.height);
+    pc::PalettedFrame picture = frame;
+    std::vector<std::uint32_t> out(static_cast<std::size_t>(size.width * size.height));
+    pc::SharpScaler scaler;
+    scaler.scale(picture, out.data(), size.width, size.height, size.width);
+    EXPECT_EQ(out, Scale(pc::RgbFrame(picture).pixels, 320, 200, size.width, size.height));
+    const pc::PixelBox changed{3, 17, 101, 9};
+    for (int y = changed.y; y < changed.y + changed.height; ++y) {
+      for (int x = changed.x; x < changed.x + changed.width; ++x) picture.pixels[y * 320 + x] ^= 7;
+    }
+    scaler.scale(picture, out.data(), size.width, size.height, size.width, changed);
+    EXPECT_EQ(out, Scale(pc::RgbFrame(picture).pixels, 320, 200, size.width, size.height));
+  }
 }
 
 // Scaling only what changed gives the same pixels as scaling the whole new picture, at sizes
