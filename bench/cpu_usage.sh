@@ -16,8 +16,10 @@
 #   AUDIO    SDL's audio driver for the program (default: pulseaudio; "dummy" for none)
 #   SDL_RENDER_DRIVER is passed on as it is (default: the program's own choice).
 #
-# Also printed: the time from start to the window's appearing, and resident memory in the song
-# loop (in the peer's loop for DOSBox). Needs Xvfb, xdotool, pulseaudio, pactl, dosbox, nasm.
+# Also printed: the time from start to the window's appearing and to the first picture (the first
+# moment anything but black is on the screen: the setup screen's text, DOSBox's prompt), and
+# resident memory in the song loop (in the peer's loop for DOSBox). Needs Xvfb, xdotool,
+# pulseaudio, pactl, dosbox, nasm, and python3 (which reads the screen through libX11).
 set -eu
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -38,7 +40,8 @@ ticks=$(getconf CLK_TCK)
 work=$(mktemp -d)
 server=
 sound=
-trap 'for p in $server $sound; do kill $p 2>/dev/null || true; done; wait 2>/dev/null; rm -rf "$work"' EXIT
+watcher=
+trap 'for p in $server $sound $watcher; do kill $p 2>/dev/null || true; done; wait 2>/dev/null; rm -rf "$work"' EXIT
 
 [ -f "$peer/loop.asm" ] || { echo "no peer: $peer/loop.asm (set PEER)"; exit 1; }
 nasm -f bin "$peer/loop.asm" -o "$work/loop.com"
@@ -55,6 +58,62 @@ PULSE_SERVER=unix:$work/pulse/native
 export PULSE_SERVER
 for _ in $(seq 50); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
 pactl info >/dev/null 2>&1 || { echo "no PulseAudio: $(cat "$work/pulse.log")"; exit 1; }
+
+# Watches the screen (black at first: the X server runs with -br) and prints the wall time (seconds
+# since the epoch) at which something other than black first shows, or "none" after 10 s. It says
+# "ready" on its first line once it has the display, so that the start is timed after its own.
+cat >"$work/first_picture.py" <<'PY'
+import ctypes, sys, time
+x = ctypes.CDLL("libX11.so.6")
+class Image(ctypes.Structure):
+    _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
+                ("format", ctypes.c_int), ("data", ctypes.c_void_p), ("byte_order", ctypes.c_int),
+                ("bitmap_unit", ctypes.c_int), ("bitmap_bit_order", ctypes.c_int),
+                ("bitmap_pad", ctypes.c_int), ("depth", ctypes.c_int),
+                ("bytes_per_line", ctypes.c_int), ("bits_per_pixel", ctypes.c_int)]
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+x.XDefaultRootWindow.restype = ctypes.c_ulong
+x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+x.XGetImage.restype = ctypes.POINTER(Image)
+x.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+                        ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+x.XFree.argtypes = [ctypes.c_void_p]
+display = x.XOpenDisplay(None)
+root = x.XDefaultRootWindow(display)
+width, height = (int(n) for n in sys.argv[1].split("x"))
+print("ready", flush=True)
+end = time.time() + 10
+while time.time() < end:
+    image = x.XGetImage(display, root, 0, 0, width, height, 0x00FFFFFF, 2)  # ZPixmap
+    if image:
+        size = image.contents.bytes_per_line * image.contents.height
+        pixels = ctypes.string_at(image.contents.data, size)
+        x.XFree(image.contents.data)
+        x.XFree(image)
+        if pixels.count(0) != size:
+            print("%.3f" % time.time(), flush=True)
+            sys.exit(0)
+    time.sleep(0.005)
+print("none", flush=True)
+PY
+
+# Starts the screen watcher; when it is ready, $watch is its output file.
+start_watch() {
+  watch=$work/watch.$1
+  python3 "$work/first_picture.py" "$size" >"$watch" 2>&1 &
+  watcher=$!
+  for _ in $(seq 200); do grep -q ready "$watch" 2>/dev/null && return; sleep 0.01; done
+}
+# Waits for the watcher to see the first picture (or give up); then sets $1 to the seconds from
+# $2 to it.
+first_picture_after() {
+  wait "$watcher" 2>/dev/null || true
+  watcher=
+  seen=$(tail -n 1 "$watch" | awk -v s="$2" '$1 ~ /^[0-9.]+$/ { printf "%.2f", $1 - s; next }
+    { print "none" }')
+  eval "$1=\$seen"
+}
 
 # utime + stime of a process, in clock ticks.
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
@@ -121,11 +180,13 @@ press() {
 
 measure_program() {
   rm -rf "$work/disk" && cp -r "$disk" "$work/disk"
+  start_watch program
   started=$(now)
   (cd "$work/disk" && SDL_AUDIODRIVER=$audio exec "$program" >/dev/null 2>"$work/stderr") &
   pid=$!
   startup=$(window_after "$started" --onlyvisible --name '^Tessaloop Music Disk$')
   [ "$startup" != none ] || { echo "no window: $(cat "$work/stderr")"; exit 1; }
+  first_picture_after picture "$started"
   window=$(xdotool search --name '^Tessaloop Music Disk$' | head -n 1)
   xdotool mousemove --window "$window" 20 20
   sleep 2
@@ -155,10 +216,12 @@ loop.com
 CONF
   # A connection the X server refuses ends DOSBox at once: start it again.
   for _ in 1 2 3; do
+    start_watch peer
     started=$(now)
     SDL_AUDIODRIVER=pulse dosbox -conf "$work/dosbox.conf" -noconsole >"$work/dosbox.log" 2>&1 &
     pid=$!
     peer_startup=$(window_after "$started" --onlyvisible --class dosbox)
+    first_picture_after peer_picture "$started"
     alive "$pid" && [ "$peer_startup" != none ] && break
     wait "$pid" 2>/dev/null || true
   done
@@ -176,7 +239,7 @@ ratio() { echo "$1 $2" | awk '{ d = $4 + $6; printf "%.2f", (d > 0 ? ($1 + $3) /
 
 for size in $sizes; do
   exec 3>"$work/display"
-  Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -screen 0 "${size}x24" -br -nolisten tcp >/dev/null 2>&1 &
   server=$!
   exec 3>&-
   for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
@@ -191,7 +254,8 @@ for size in $sizes; do
       printf "  #%d setup %5.2f + %5.2f + %5.2f | song %5.2f + %5.2f + %5.2f | DOSBox %5.2f + %5.2f + %5.2f\n",
         r, $1, $2, $3, $4, $5, $6, $7, $8, $9 }'
     echo "     ratio: setup $(ratio "$setup" "$dosbox"), song $(ratio "$song" "$dosbox");" \
-      "start to window ${startup} s (DOSBox ${peer_startup} s);" \
+      "start to window ${startup} s (DOSBox ${peer_startup} s)," \
+      "to first picture ${picture} s (DOSBox ${peer_picture} s);" \
       "resident ${memory} MB (DOSBox ${peer_memory} MB)"
     echo "     song loop by thread:$threads"
   done
