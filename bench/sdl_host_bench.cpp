@@ -1,9 +1,13 @@
 // The real-time SDL host on the demo disk, driven through its stages by keys posted at wall-clock
 // times: the process's CPU share in each stage (from its own CPU time), and the pacing of the
-// scan-out (the spread of the intervals between retraces around 1 / 70.086 s).
+// scan-out: the intervals at which the machine's thread hands retraces over, around 1 / 70.086 s,
+// their mean, spread and percentiles.
 //   SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy sdl_host_bench [disk directory]
+//   DISPLAY=:N sdl_host_bench [disk directory]     (a window on an X server, e.g. Xvfb)
 // It changes into the disk directory (default: the demo disk) and takes about 45 s. It names the
-// window size it measures at first (the dummy driver's display gives 960 x 720).
+// window size it measures at first (the dummy driver's display gives 960 x 720). SDL's dummy
+// driver has no way to wait for events, so there the host's thread looks for them every
+// millisecond and the intervals spread more than in a real window.
 #include <time.h>
 #include <unistd.h>
 
