@@ -252,8 +252,9 @@ bool Plays(const std::filesystem::path& file) {
 TEST(VideoRecording, AFullDiskEndsTheRecordingWith73AndAPlayableFile) {
   if (!HaveFfmpeg()) GTEST_SKIP() << "ffprobe and ffmpeg are needed";
   // A file size limit stands in for a small disk: the recording stops while its file can still
-  // be closed properly.
-  for (const char* name : {"show.avi", "show.mp4"}) {
+  // be closed properly, however many pictures are still being encoded in chunks (the .avi's
+  // and the .mkv's) or scaled (the .mp4's).
+  for (const char* name : {"show.avi", "show.mkv", "show.mp4", "frames"}) {
     TempDir dir;
     std::ofstream(dir.path() / "keys.txt") << show_keys;
     const std::string command =
@@ -263,8 +264,14 @@ TEST(VideoRecording, AFullDiskEndsTheRecordingWith73AndAPlayableFile) {
     std::string message;
     std::getline(err, message);
     EXPECT_NE(message.find("cannot write the recording: the disk is full at "), std::string::npos)
-        << message;
-    EXPECT_TRUE(Plays(dir.path() / name)) << name;
+        << name << ": " << message;
+    if (std::string(name) == "frames") {
+      const recording::Recording rec(dir.path() / name);
+      EXPECT_GT(rec.retraces().size(), 1u);
+      EXPECT_GT(rec.audio().frames(), 0u);
+    } else {
+      EXPECT_TRUE(Plays(dir.path() / name)) << name;
+    }
   }
 }
 

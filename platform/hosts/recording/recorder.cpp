@@ -228,6 +228,10 @@ class Target : public RetraceObserver, public SoundSink {
   virtual std::uint64_t bytes_written() const = 0;
   // Made and still to be written (estimated where it is still being made).
   virtual std::uint64_t bytes_pending() const { return 0; }
+  // The most the files may still grow (a disk's room, less what closing them takes), where work
+  // in flight could otherwise pass it; full() once it was reached and the files end there.
+  virtual void limit_growth(std::uint64_t) {}
+  virtual bool full() const { return false; }
   // The largest single file so far (the process's file size limit applies to each file).
   virtual std::uint64_t largest_file() const = 0;
 };
@@ -337,6 +341,8 @@ class VideoTarget final : public Target {
   void abandon() noexcept override { video_->close_after_failure(); }
   std::uint64_t bytes_written() const override { return video_->bytes_written(); }
   std::uint64_t bytes_pending() const override { return video_->bytes_pending(); }
+  void limit_growth(std::uint64_t bytes) override { video_->limit_growth(bytes); }
+  bool full() const override { return video_->full(); }
   std::uint64_t largest_file() const override { return video_->bytes_written(); }
 
  private:
@@ -349,7 +355,7 @@ class VideoTarget final : public Target {
 // there is still room to close the files), and keeps the progress line up to date.
 class RecordingWatch final : public RetraceObserver {
  public:
-  RecordingWatch(const RecordOptions& options, const Target& target, std::ostream& log)
+  RecordingWatch(const RecordOptions& options, Target& target, std::ostream& log)
       : options_(options), target_(target), progress_(log, options.progress) {}
 
   void on_retrace(std::uint64_t retrace, const VgaCard&) override {
@@ -363,13 +369,20 @@ class RecordingWatch final : public RetraceObserver {
     // What is made but still held (a video file's pictures encoded in chunks, and the sound
     // waiting with them) needs its room as well.
     const std::uint64_t pending = target_.bytes_pending();
-    if (bytes + pending >= checked_bytes_ + check_every) {
+    if (!checked_ || bytes + pending >= checked_bytes_ + check_every) {
+      checked_ = true;
       checked_bytes_ = bytes + pending;
       const std::uint64_t file = target_.largest_file();
-      if (RoomToWrite(room_path(), file) < ClosingReserve(file) + pending) {
+      const std::uint64_t room = RoomToWrite(room_path(), file);
+      const std::uint64_t reserve = ClosingReserve(file);
+      // What is still being encoded is an estimate, and chunks of pictures are written at once:
+      // the limit holds the file inside the room however much turns out to be in flight.
+      target_.limit_growth(room > reserve ? room - reserve : 0);
+      if (room < reserve + pending) {
         throw RunResult{exit_code::cant_write, true, "the disk is full"};
       }
     }
+    if (target_.full()) throw RunResult{exit_code::cant_write, true, "the disk is full"};
     progress_.update(now, options_.until, bytes);
   }
   void on_scanout(const Scanout&) override {}  // the frames are the target's
@@ -397,8 +410,9 @@ class RecordingWatch final : public RetraceObserver {
   }
 
   const RecordOptions& options_;
-  const Target& target_;
+  Target& target_;
   ProgressLine progress_;
+  bool checked_ = false;
   std::uint64_t checked_bytes_ = 0;
 };
 

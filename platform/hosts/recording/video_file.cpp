@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cctype>
 #include <cstring>
+#include <limits>
 #include <string>
 
 extern "C" {
@@ -271,6 +272,16 @@ void VideoFile::open_file() {
 }
 
 void VideoFile::write(AVPacket* packet, AVStream* stream) {
+  // What the container adds to a packet, at most (its header, its index entry).
+  constexpr std::uint64_t packet_overhead = 64;
+  if (!full_ && size_limit_ &&
+      bytes_written() + static_cast<std::uint64_t>(packet->size) + packet_overhead > *size_limit_) {
+    full_ = true;
+  }
+  if (full_) {
+    av_packet_unref(packet);
+    return;
+  }
   const AVCodecContext* codec = stream == video_stream_ ? video_.get() : audio_.get();
   av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
   packet->stream_index = stream->index;
@@ -323,6 +334,7 @@ void VideoFile::keep_for_chunk(const PalettedFrame& frame) {
 }
 
 void VideoFile::add_to_chunk(std::int64_t pts) {
+  keep_in_room();
   if (!filling_) filling_ = std::make_unique<Chunk>();
   ChunkPicture& picture = filling_->pictures.emplace_back(current_);
   picture.pts = pts;
@@ -611,21 +623,51 @@ int VideoFile::close_file() noexcept {
   return closed;
 }
 
-std::uint64_t VideoFile::bytes_pending() const {
-  std::uint64_t known = outbox_bytes_;
-  // Pictures still to encode, at the bytes a picture has taken so far.
+VideoFile::InFlight VideoFile::in_flight() const {
+  InFlight flight{outbox_bytes_, filling_ ? filling_->pictures.size() : 0, 0};
   std::uint64_t bytes = video_bytes_written_;
   std::uint64_t pictures = video_packets_written_;
-  std::uint64_t waiting = filling_ ? filling_->pictures.size() : 0;
   for (const auto& chunk : running_) {
     const std::size_t encoded = chunk->encoded.load(std::memory_order_relaxed);
     const std::uint64_t made = chunk->bytes.load(std::memory_order_relaxed);
-    known += made;
+    flight.known += made;
     bytes += made;
     pictures += encoded;
-    waiting += chunk->pictures.size() - std::min(encoded, chunk->pictures.size());
+    flight.pictures += chunk->pictures.size() - std::min(encoded, chunk->pictures.size());
   }
-  return known + (pictures == 0 ? 0 : waiting * bytes / pictures);
+  flight.per_picture = pictures == 0 ? 0 : bytes / pictures;
+  return flight;
+}
+
+std::uint64_t VideoFile::bytes_pending() const {
+  const InFlight flight = in_flight();
+  return flight.known + flight.pictures * flight.per_picture;
+}
+
+void VideoFile::keep_in_room() {
+  if (!size_limit_) return;
+  // Before anything is encoded the pictures' size is unknown, and a chunk's pictures are encoded
+  // long after they came: a picture not yet encoded counts at least an eighth of its raw size.
+  const std::uint64_t raw =
+      std::uint64_t{lossless_width} * lossless_height * (settings_.form == VideoForm::avi ? 1 : 4);
+  for (;;) {
+    const InFlight flight = in_flight();
+    if (flight.pictures == 0) return;
+    const std::uint64_t due = bytes_written() + flight.known +
+                              (flight.pictures + 1) * std::max(flight.per_picture, raw / 8);
+    if (due <= *size_limit_) return;
+    // The room runs short: the oldest chunk written (waited for), or the one being filled
+    // encoded now, however short.
+    if (running_.empty()) launch_chunk();
+    write_chunk(*running_.front());
+    running_.pop_front();
+  }
+}
+
+void VideoFile::limit_growth(std::uint64_t bytes) {
+  const std::uint64_t now = bytes_written();
+  constexpr std::uint64_t most = std::numeric_limits<std::uint64_t>::max();
+  size_limit_ = bytes > most - now ? most : now + bytes;
 }
 
 std::uint64_t VideoFile::bytes_written() const {

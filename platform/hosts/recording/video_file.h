@@ -58,6 +58,13 @@ class VideoFile {
   // Closes what was written so far as a playable file, after a failure; never throws.
   void close_after_failure() noexcept;
 
+  // The most the file may still grow from now on (a disk's room, less what closing it takes).
+  // A packet that would pass that is not written, nor any after it: the file ends with what fits
+  // and closes properly, whatever is still being encoded.
+  void limit_growth(std::uint64_t bytes);
+  // True once a packet was held back by the limit.
+  bool full() const { return full_; }
+
   std::uint64_t bytes_written() const;
   // What is encoded, or still being encoded, and not yet written: an estimate, for pictures on
   // their way, from the bytes a picture has taken so far.
@@ -83,6 +90,16 @@ class VideoFile {
   void emit(AVPacket* packet, bool video);
   void send_out();
   void abandon_chunks() noexcept;
+  // What is encoded and not written, and the pictures still to encode with the bytes a picture
+  // has taken so far.
+  struct InFlight {
+    std::uint64_t known = 0;
+    std::uint64_t pictures = 0;
+    std::uint64_t per_picture = 0;
+  };
+  InFlight in_flight() const;
+  // Near the end of the room, waits for chunks so that what is in flight fits in it.
+  void keep_in_room();
   void encode_picture(std::int64_t pts);
   void encode_scaled(AVFrame* picture, std::int64_t pts);
   void encode_ticks_before(MachineTime t);
@@ -116,6 +133,8 @@ class VideoFile {
   std::deque<Outgoing> outbox_;
   std::uint64_t outbox_bytes_ = 0;
   bool finished_ = false;
+  std::optional<std::uint64_t> size_limit_;  // the most bytes_written() may reach
+  bool full_ = false;
 
   // Pictures.
   std::vector<int> column_source_;  // mode 13h: the source column of each output column
