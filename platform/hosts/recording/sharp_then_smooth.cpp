@@ -49,10 +49,15 @@ void SharpThenSmooth::scale(int width, int height, Colour colour, AVFrame* out) 
 }
 
 void SharpThenSmooth::scale(const PalettedFrame& frame, AVFrame* out) {
+  scale(frame.width, frame.height, frame.pixels.data(), frame.palette, out);
+}
+
+void SharpThenSmooth::scale(int width, int height, const std::uint8_t* pixels,
+                            const std::array<std::uint32_t, 256>& palette, AVFrame* out) {
   scale(
-      frame.width, frame.height,
-      [&frame](int x, int y) {
-        return frame.palette[frame.pixels[static_cast<std::size_t>(y) * frame.width + x]];
+      width, height,
+      [=, &palette](int x, int y) {
+        return palette[pixels[static_cast<std::size_t>(y) * width + x]];
       },
       out);
 }

@@ -4,6 +4,7 @@
 // 1440 x 1080; 720 x 400 becomes 1440 x 800 and then 1440 x 1080.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -22,6 +23,8 @@ class SharpThenSmooth {
 
   // Scales into `out`, which has the output's size and format and buffers of its own.
   void scale(const PalettedFrame& frame, AVFrame* out);
+  void scale(int width, int height, const std::uint8_t* pixels,
+             const std::array<std::uint32_t, 256>& palette, AVFrame* out);
   void scale(const Frame& frame, AVFrame* out);
 
  private:

@@ -1,5 +1,7 @@
 #include "platform/hosts/recording/video_file.h"
 
+#include "platform/hosts/recording/sharp_then_smooth.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cctype>
@@ -170,9 +172,12 @@ VideoFile::VideoFile(std::filesystem::path path, VideoSettings settings)
   if (!packet_) throw std::bad_alloc();
   av_log_set_level(AV_LOG_ERROR);
   for (int x = 0; x < lossless_width; ++x) column_source_.push_back(x * 320 / lossless_width);
-  const unsigned cores = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+  // x264 on one thread a chunk does more in a second than one encoder on many threads: the .mp4
+  // takes up to 16 cores; the lossless forms keep to 8.
+  const unsigned most = settings_.form == VideoForm::mp4 ? 16u : 8u;
+  const unsigned cores = std::clamp(std::thread::hardware_concurrency(), 1u, most);
   chunk_threads_ = settings_.chunks_at_once == 0 ? cores : settings_.chunks_at_once;
-  chunked_ = settings_.form != VideoForm::mp4 && chunk_threads_ > 1;
+  chunked_ = chunk_threads_ > 1;
   open_video_encoder();
 }
 
@@ -183,6 +188,8 @@ VideoFile::~VideoFile() {
 
 void VideoFile::open_video_encoder() {
   video_ = OpenVideoEncoder(settings_, chunked_ ? 1 : 0);
+  chunk_length_ = video_->gop_size;
+  if (chunked_) return;
   if (settings_.form == VideoForm::mp4) {
     scaling_ = std::make_unique<ScalingQueue>(
         share_width, share_height, AV_PIX_FMT_YUV420P, ScalingThreads(),
@@ -339,7 +346,7 @@ void VideoFile::add_to_chunk(std::int64_t pts) {
   ChunkPicture& picture = filling_->pictures.emplace_back(current_);
   picture.pts = pts;
   outbox_.push_back({true, nullptr});  // its packet, once the chunk is encoded
-  if (filling_->pictures.size() >= static_cast<std::size_t>(key_frame_interval)) launch_chunk();
+  if (filling_->pictures.size() >= static_cast<std::size_t>(chunk_length_)) launch_chunk();
 }
 
 void VideoFile::launch_chunk() {
@@ -381,6 +388,8 @@ void VideoFile::encode_chunk(Chunk& chunk) const {
   av::Codec codec = OpenVideoEncoder(settings_, 1);
   AVCodecContext* c = codec.get();
   const bool paletted = c->pix_fmt == AV_PIX_FMT_PAL8;
+  std::optional<SharpThenSmooth> scaler;
+  if (settings_.form == VideoForm::mp4) scaler.emplace(c->width, c->height, c->pix_fmt);
   av::FramePtr picture = av::AllocFrame();
   picture->format = c->pix_fmt;
   picture->width = c->width;
@@ -407,7 +416,9 @@ void VideoFile::encode_chunk(Chunk& chunk) const {
     const bool new_numbers = drawn == nullptr || drawn->pixels != each.pixels;
     if (new_numbers || drawn->palette != each.palette) {
       av::Check(av_frame_make_writable(picture.get()), "no memory for a picture");
-      if (new_numbers || !paletted) {
+      if (scaler) {
+        scaler->scale(each.width, each.height, each.pixels->data(), each.palette, picture.get());
+      } else if (new_numbers || !paletted) {
         DrawLossless(each.width, each.height, each.pixels->data(), each.palette, column_source_,
                      paletted, picture.get());
       } else {
@@ -463,7 +474,9 @@ void VideoFile::encode_ticks_before(MachineTime t) {
   for (;;) {
     const MachineTime tick{next_pts_ * 1'000'000'000 / fps};
     if (tick >= t) return;
-    if (!latest_scaled_) {
+    if (chunked_) {
+      add_to_chunk(next_pts_++);
+    } else if (!latest_scaled_) {
       scaling_->add(latest_, next_pts_++);
       latest_scaled_ = true;
     } else {
@@ -477,7 +490,10 @@ void VideoFile::add_frame(const PalettedFrame& frame, std::uint64_t retrace) {
   const bool share = settings_.form == VideoForm::mp4;
   if (share && settings_.fps != 70) {
     encode_ticks_before(VgaCard::retrace_start(retrace));
-    if (!last_serial_ || *last_serial_ != frame.serial) {
+    if (chunked_ && (!last_serial_ || *last_serial_ != frame.serial)) {
+      keep_for_chunk(frame);
+      last_serial_ = frame.serial;
+    } else if (!last_serial_ || *last_serial_ != frame.serial) {
       latest_.width = frame.width;
       latest_.height = frame.height;
       latest_.pixels = frame.pixels;
@@ -494,7 +510,7 @@ void VideoFile::add_frame(const PalettedFrame& frame, std::uint64_t retrace) {
   const bool changed = !last_serial_ || *last_serial_ != frame.serial;
   last_serial_ = frame.serial;
   have_picture_ = true;
-  if (share && changed) {
+  if (share && changed && !chunked_) {
     scaling_->add(frame, next_pts_++);
     return;
   }
@@ -648,8 +664,10 @@ void VideoFile::keep_in_room() {
   if (!size_limit_) return;
   // Before anything is encoded the pictures' size is unknown, and a chunk's pictures are encoded
   // long after they came: a picture not yet encoded counts at least an eighth of its raw size.
-  const std::uint64_t raw =
-      std::uint64_t{lossless_width} * lossless_height * (settings_.form == VideoForm::avi ? 1 : 4);
+  const std::uint64_t raw = settings_.form == VideoForm::mp4
+                                ? std::uint64_t{share_width} * share_height * 3 / 2
+                                : std::uint64_t{lossless_width} * lossless_height *
+                                      (settings_.form == VideoForm::avi ? 1 : 4);
   for (;;) {
     const InFlight flight = in_flight();
     if (flight.pictures == 0) return;

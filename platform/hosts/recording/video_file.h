@@ -140,14 +140,17 @@ class VideoFile {
   std::vector<int> column_source_;  // mode 13h: the source column of each output column
   std::optional<std::uint64_t> last_serial_;
   std::int64_t next_pts_ = 0;  // the next frame's number in the video time base
-  PalettedFrame latest_;       // .mp4: the picture on display, scaled when a frame needs it
+  // .mp4 with one encoder: the picture on display, scaled when a frame needs it, and the pictures
+  // on their way to the encoder.
+  PalettedFrame latest_;
   bool latest_scaled_ = true;
-  std::unique_ptr<ScalingQueue> scaling_;  // .mp4: pictures on their way to the encoder
+  std::unique_ptr<ScalingQueue> scaling_;
   bool have_picture_ = false;
 
-  // .avi and .mkv: pictures from one key frame to the next are encoded together, several such
-  // chunks at once on threads of their own (ZMBV itself uses one; FFV1 a few, for slices), each
-  // by an encoder of its own from its key frame on, and written in order.
+  // Pictures from one key frame to the next are encoded together, several such chunks at once on
+  // threads of their own (ZMBV and x264 one thread each; FFV1 a few, for slices), each by an
+  // encoder of its own from its key frame on (the .mp4's scaled there too), and written in
+  // order.
   struct ChunkPicture {
     std::int64_t pts = 0;
     int width = 0;
@@ -157,6 +160,7 @@ class VideoFile {
   };
   bool chunked_ = false;
   unsigned chunk_threads_ = 1;
+  int chunk_length_ = 1;  // pictures from one key frame to the next
   ChunkPicture current_;
   std::optional<std::uint64_t> current_pixels_serial_;
   std::unique_ptr<Chunk> filling_;

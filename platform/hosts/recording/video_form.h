@@ -15,9 +15,10 @@ struct VideoSettings {
   VideoForm form = VideoForm::avi;
   // .mp4: frames a second; 70 is the machine's own rate (one frame per retrace, 70.086 Hz).
   int fps = 60;
-  // .avi and .mkv: the pictures from one key frame to the next are encoded as a chunk, this many
-  // chunks at once on threads of their own (0: one a core, up to 8); 1: one encoder for the
-  // whole file on the recording's thread. The file is the same either way.
+  // The pictures from one key frame to the next are encoded as a chunk, this many chunks at once
+  // on threads of their own (0: one a core, up to 8 for .avi and .mkv, 16 for .mp4); 1: one
+  // encoder for the whole file (the .mp4's on its own threads, scaled on others). The lossless
+  // files are the same either way.
   unsigned chunks_at_once = 0;
 };
 
