@@ -7,6 +7,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -247,6 +248,59 @@ std::string Command(const TempDir& dir, const std::string& record, const std::st
 bool Plays(const std::filesystem::path& file) {
   return Output("ffmpeg -v error -i " + Quoted(file) + " -f null - 2>&1").empty() &&
          Probe(file).frames > 0;
+}
+
+// The lowest PSNR of any frame of `a` against the same frame of `b` (both as decoded), and
+// whether they have as many frames.
+double LowestPsnr(const std::filesystem::path& a, const std::filesystem::path& b) {
+  std::istringstream stats(Output("ffmpeg -v error -i " + Quoted(a) + " -i " + Quoted(b) +
+                                  " -lavfi '[0:v][1:v]psnr=stats_file=-' -f null - 2>&1"));
+  double lowest = 1000;
+  std::string line;
+  while (std::getline(stats, line)) {
+    const std::size_t at = line.find("psnr_avg:");
+    if (at == std::string::npos) return -1;  // anything else is an error
+    const std::string value = line.substr(at + 9, line.find(' ', at) - at - 9);
+    if (value != "inf") lowest = std::min(lowest, std::stod(value));
+  }
+  return lowest;
+}
+
+// The .mp4 too is encoded in chunks at once (an x264 on one thread for each, against one x264 on
+// several threads, so the files differ by a little): every frame keeps its time, and shows the
+// picture one encoder shows there, at the machine's rate and at 60 a second.
+TEST(VideoRecording, ChunkedMp4ShowsEachPictureAtItsTime) {
+  if (!HaveFfmpeg()) GTEST_SKIP() << "ffprobe and ffmpeg are needed";
+  for (const int fps : {60, 70}) {
+    SCOPED_TRACE(fps);
+    TempDir dir;
+    std::ofstream(dir.path() / "keys.txt") << show_keys;
+    std::filesystem::path files[2];
+    std::string times[2];
+    for (int i = 0; i < 2; ++i) {
+      const unsigned at_once = i == 0 ? 1 : 3;  // one encoder; chunks
+      const auto file = dir.path() / (std::to_string(at_once) + ".mp4");
+      pc::RecordOptions options = FileOptions(dir, file, pc::VideoForm::mp4);
+      // The setup screen, then the intro's first pictures: four chunks and a part.
+      options.until = recording::Recording::Seconds(9);
+      options.video.fps = fps;
+      options.video.chunks_at_once = at_once;
+      std::ostringstream out, log;
+      ASSERT_EQ(pc::RunRecording(options, MusicDisk, out, false, log), pc::exit_code::cut_short)
+          << log.str();
+      files[i] = file;
+      times[i] = Output(
+          "ffprobe -v error -select_streams v:0 -show_entries "
+          "packet=pts,dts -of csv=p=0 " +
+          Quoted(file));
+      EXPECT_TRUE(Plays(file));
+    }
+    EXPECT_EQ(times[0], times[1]);
+    EXPECT_GT(std::count(times[1].begin(), times[1].end(), '\n'), fps * 8);
+    // The two encodings differ at 60 dB or more; a picture shown one frame early or late (the
+    // setup screen against the intro's black) at under 20.
+    EXPECT_GT(LowestPsnr(files[0], files[1]), 40);
+  }
 }
 
 TEST(VideoRecording, AFullDiskEndsTheRecordingWith73AndAPlayableFile) {
