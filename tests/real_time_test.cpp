@@ -116,7 +116,9 @@ TEST(RealTime, AHostsWaiterSleepsInSlicesThatAWakeOrAPaceChangeEnds) {
   const pc::MachineTime target = clock.now() + milliseconds(35);
   clock.sleep_until(target);
   EXPECT_GE(clock.now(), target);
-  ASSERT_GE(slices.size(), 4U);
+  // Each slice asks for at most max_wait_slice; a loaded machine may sleep longer than asked, so
+  // the wait may take fewer slices than 35 ms / 10 ms, but never one.
+  ASSERT_GE(slices.size(), 2U);
   for (pc::MachineTime slice : slices) EXPECT_LE(slice, pc::Clock::max_wait_slice);
 
   struct Case {
