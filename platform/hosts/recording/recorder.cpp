@@ -24,7 +24,7 @@
 #include "platform/hosts/recording/key_file.h"
 #include "platform/hosts/recording/progress_line.h"
 #include "platform/hosts/recording/streamed_sound.h"
-#include "platform/hosts/recording/video_file.h"
+#include "platform/hosts/recording/video_module.h"
 #include "platform/hosts/recording/wav_stream.h"
 #include "platform/hosts/text_dump.h"
 #include "platform/vga/vga_scanout.h"
@@ -306,7 +306,8 @@ class DirectoryTarget final : public Target {
 class VideoTarget final : public Target {
  public:
   VideoTarget(const std::filesystem::path& file, VideoSettings settings)
-      : video_(AsWriteError([&] { return std::make_unique<VideoFile>(file, settings); })) {}
+      : video_(AsWriteError(
+            [&] { return VideoModule(VideoModulePath()).make_writer(file, settings); })) {}
 
   void on_retrace(std::uint64_t retrace, const VgaCard&) override { retrace_ = retrace; }
   void on_scanout(const Scanout& scanout) override {
@@ -346,7 +347,7 @@ class VideoTarget final : public Target {
   std::uint64_t largest_file() const override { return video_->bytes_written(); }
 
  private:
-  std::unique_ptr<VideoFile> video_;
+  ModuleWriter video_;
   std::uint64_t retrace_ = 0;
   const Scanout* last_ = nullptr;
 };

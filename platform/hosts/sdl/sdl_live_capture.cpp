@@ -8,8 +8,6 @@
 #include <iostream>
 
 #include "platform/hosts/png_file.h"
-#include "platform/hosts/recording/sharp_then_smooth.h"
-#include "platform/hosts/recording/video_file.h"
 #include "platform/hosts/recording/wav_stream.h"
 #include "platform/hosts/sdl/sdl_screenshot.h"
 
@@ -21,28 +19,6 @@ constexpr auto title_shown = std::chrono::seconds(3);
 // About two seconds of frames; more waiting means the disk writes slower than the machine runs.
 constexpr std::size_t max_handed = 128;
 constexpr std::size_t retraces_logged = 70 * 600;
-
-// The 4:3 picture of a frame, 1440 x 1080, for a screenshot.
-Frame WideFrame(const PalettedFrame& frame) {
-  SharpThenSmooth scaler(share_width, share_height, AV_PIX_FMT_BGR0);
-  av::FramePtr out = av::AllocFrame();
-  out->format = AV_PIX_FMT_BGR0;
-  out->width = share_width;
-  out->height = share_height;
-  av::Check(av_frame_get_buffer(out.get(), 0), "no memory for a picture");
-  scaler.scale(frame, out.get());
-  Frame wide;
-  wide.width = share_width;
-  wide.height = share_height;
-  wide.pixels.resize(static_cast<std::size_t>(share_width) * share_height);
-  for (int y = 0; y < share_height; ++y) {
-    const auto* row = reinterpret_cast<const std::uint32_t*>(out->data[0] + y * out->linesize[0]);
-    for (int x = 0; x < share_width; ++x) {
-      wide.pixels[static_cast<std::size_t>(y) * share_width + x] = row[x] & 0xFFFFFF;
-    }
-  }
-  return wide;
-}
 
 }  // namespace
 
@@ -115,6 +91,11 @@ std::optional<std::filesystem::path> LiveCapture::directory() {
   return directory_;
 }
 
+const VideoModule& LiveCapture::video_module() {
+  if (!video_module_) video_module_.emplace(VideoModulePath());
+  return *video_module_;
+}
+
 void LiveCapture::confirm(const std::string& line, const std::string& title_word) {
   std::cerr << "tessaloop: " << line << "\n";
   if (!title_) return;
@@ -178,7 +159,7 @@ void LiveCapture::toggle_video() {
   if (!where) return;
   const std::filesystem::path path = NextCapturePath(*where, ".avi");
   try {
-    auto video = std::make_unique<VideoFile>(path, VideoSettings{VideoForm::avi, 70});
+    ModuleWriter video = video_module().make_writer(path, VideoSettings{VideoForm::avi, 70});
     video->set_audio_format(tap_.has_format() ? tap_.format() : AudioFormat{});
     lock.lock();
     video_ = std::move(video);
@@ -206,17 +187,19 @@ void LiveCapture::screenshot(const PalettedFrame& frame) {
   }
   std::filesystem::path wide = *path;
   wide.replace_filename(path->stem().string() + "-4x3.png");
+  std::string line = "screenshot " + path->string();
   try {
-    const std::vector<std::uint8_t> bytes = EncodePng(WideFrame(frame));
+    const std::vector<std::uint8_t> bytes = EncodePng(video_module().wide_picture(frame));
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(wide.c_str(), "wbx"),
                                                          std::fclose);
     if (!file || std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size()) {
       throw std::runtime_error(wide.string() + ": " + std::strerror(errno));
     }
+    line += " and " + wide.filename().string();
   } catch (const std::exception& e) {
-    std::cerr << "tessaloop: no 4:3 screenshot: " << e.what() << "\n";
+    line += std::string(" (no 4:3 screenshot: ") + e.what() + ")";
   }
-  confirm("screenshot " + path->string() + " and " + wide.filename().string(), "screenshot");
+  confirm(line, "screenshot");
 }
 
 void LiveCapture::on_retrace(std::uint64_t retrace, const VgaCard&) {

@@ -30,12 +30,12 @@
 #include <thread>
 #include <vector>
 
+#include "platform/hosts/recording/video_module.h"
 #include "platform/hosts/sdl/sdl_sound_tap.h"
 #include "platform/machine.h"
 
 namespace pc {
 
-class VideoFile;
 class WavStream;
 
 // The first tessaloop_NNNN<extension> not yet in `directory`.
@@ -76,6 +76,9 @@ class LiveCapture final : public RetraceObserver {
 
   // The capture directory, made if need be; empty after saying why it can't be.
   std::optional<std::filesystem::path> directory();
+  // The video module, loaded at the first video capture or screenshot (main thread); throws
+  // VideoModuleError when it cannot be, and tries again next time.
+  const VideoModule& video_module();
   void confirm(const std::string& line, const std::string& title_word);
   void work();
   void write_video(std::deque<Handed>& frames);
@@ -94,6 +97,7 @@ class LiveCapture final : public RetraceObserver {
   std::chrono::steady_clock::time_point title_until_{};
   bool title_changed_ = false;
   SoundTap tap_;
+  std::optional<VideoModule> video_module_;
 
   // Shared with the machine's and the capture's threads.
   std::mutex mutex_;
@@ -107,7 +111,7 @@ class LiveCapture final : public RetraceObserver {
   bool quit_ = false;
   bool stop_video_ = false;
   bool stop_sound_ = false;
-  std::unique_ptr<VideoFile> video_;
+  ModuleWriter video_;
   std::unique_ptr<WavStream> wav_;
 
   // The capture's thread only.
