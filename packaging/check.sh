@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The installed program and its Debian package, as a user gets them: installs the build tree
 # into a scratch root, records a few seconds of the installed program from a directory without
-# a disk (it must find the installed demo disk and reach a song), validates the menu entry and
-# the AppStream file, then builds the package, runs lintian on it and checks what it holds.
+# a disk (it must find the installed demo disk and reach a song) and a moment of it as an .avi
+# (through the installed video module), validates the menu entry and the AppStream file, then
+# builds the package, runs lintian on it and checks what it holds.
 #   packaging/check.sh BUILD_DIR
 set -euo pipefail
 build=${1:?usage: packaging/check.sh BUILD_DIR}
@@ -28,6 +29,20 @@ grep -qxF "tessaloop: no disk in the current directory: playing the demo disk in
 [ "$(tail -c +45 "$scratch/rec/audio.wav" | tr -d '\0' | head -c 1 | wc -c)" = 1 ] ||
   fail "the installed demo disk played no sound"
 rm -rf "$scratch/rec"
+# FFmpeg's libraries are the video module's, loaded only for a video file: the program does not
+# need them to start, and the installed module makes an .avi.
+if readelf -d "$prefix/bin/tessaloop" | grep -q 'NEEDED.*libav'; then
+  fail "the installed program links FFmpeg's libraries itself"
+fi
+status=0
+(cd "$scratch/elsewhere" &&
+  "$prefix/bin/tessaloop" --record ../show.avi --keys ../keys.txt --until 2 >/dev/null \
+    2>../err.txt) || status=$?
+[ "$status" = 75 ] ||
+  fail "the installed program recorded no .avi ($status): $(cat "$scratch/err.txt")"
+streams=$(ffprobe -v error -show_entries stream=codec_name -of csv=p=0 "$scratch/show.avi" | sort)
+[ "$streams" = "$(printf 'pcm_s16le\nzmbv')" ] || fail "the installed program's .avi holds: $streams"
+rm -f "$scratch/show.avi"
 
 desktop-file-validate "$prefix"/share/applications/*.desktop
 appstreamcli validate --no-net "$prefix"/share/metainfo/*.metainfo.xml
@@ -55,4 +70,8 @@ done
 for path in $expected; do
   grep -qxF "$path" <<<"$contents" || fail "$deb lacks $path"
 done
+grep -qE '^\./usr/lib/(.*/)?tessaloop/tessaloop_video\.so$' <<<"$contents" ||
+  fail "$deb lacks the video module"
+dpkg-deb --field "$deb" Depends | grep -q libavcodec ||
+  fail "$deb does not depend on FFmpeg's libraries"
 echo "packaging/check.sh: $deb and the installed program are as they should be"
