@@ -13,8 +13,10 @@ namespace {
 
 std::shared_ptr<void> Open(const std::filesystem::path& path) {
   if (path.empty()) throw VideoModuleError("the video module cannot be found: no program path");
-  // Resolved at once, so that a missing library says so here rather than at first use.
-  void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  // Resolved at once, so that a missing library says so here rather than at first use. Once
+  // loaded it stays for the process's life: FFmpeg's own dependencies keep process-wide state
+  // (OpenSSL's, say) that unloading would only throw away, and a later capture loads nothing.
+  void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
   if (handle == nullptr) {
     const char* reason = dlerror();
     throw VideoModuleError("the video module cannot be loaded: " +

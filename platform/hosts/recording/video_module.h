@@ -21,7 +21,7 @@ struct VideoModuleError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Deletes a writer the module made; the module stays loaded until the last of them is gone.
+// Deletes a writer the module made, holding the module's handle until the last of them is gone.
 struct ModuleWriterDelete {
   std::shared_ptr<void> library;
   void operator()(VideoWriter* writer) const { std::default_delete<VideoWriter>()(writer); }
@@ -38,7 +38,7 @@ class VideoModule {
   Frame wide_picture(const PalettedFrame& frame) const;
 
  private:
-  std::shared_ptr<void> library_;  // closed when the last user lets go
+  std::shared_ptr<void> library_;  // closed when the last user lets go (the code stays mapped)
   const VideoTools* tools_ = nullptr;
 };
 
