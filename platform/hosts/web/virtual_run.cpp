@@ -71,9 +71,7 @@ class PictureList final : public RetraceObserver {
   explicit PictureList(std::vector<VirtualRunReport::Picture>& pictures) : pictures_(pictures) {}
 
   void scan(const VgaCard& card, std::uint64_t retrace) {
-    Scanout scanout;
-    scanout.update(card, retrace);
-    RgbFrame(scanout.paletted(), rgb_);
+    card.scan_out(retrace, rgb_);
     add(retrace, PictureFingerprint(rgb_));
   }
   void on_scanout(const Scanout& scanout) override {
