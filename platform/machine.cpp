@@ -5,6 +5,7 @@
 #include <cmath>
 #include <ctime>
 #include <iostream>
+#include <limits>
 
 namespace pc {
 
@@ -144,8 +145,11 @@ void Machine::settle() {
 
 void Machine::beam_before_dac_write() {
   settle();
-  beam_.before_dac_write(vga_, now());
-  beam_quiet_ = clock_.mode() == ClockMode::virtual_time && beam_.quiet_at(now());
+  const MachineTime t = now();
+  beam_.before_dac_write(vga_, t);
+  beam_quiet_ = beam_.quiet_at(t);
+  const bool real_time = clock_.mode() == ClockMode::real_time;
+  quiet_writes_left_ = real_time ? quiet_dac_writes : std::numeric_limits<int>::max();
 }
 
 void Machine::before_video_store(const std::uint8_t* address, std::uint8_t value) {

@@ -106,8 +106,13 @@ class Machine {
   // mode set): the beam keeps what it drew.
   void before_dac_write() {
     if (observers_.empty()) return;
-    // A fade's or rotation's 768 writes: after the first, the beam has passed no new row.
-    if (beam_quiet_ && owed_ps_ < 1000) return beam_.note_dac_write();
+    // A fade's or rotation's 768 writes: after the first, the beam has passed no new row. In real
+    // time the clock moves by itself, but a burst of writes takes far less than a scan line: the
+    // clock is read again only every quiet_dac_writes of them.
+    if (beam_quiet_ && owed_ps_ < 1000 && quiet_writes_left_ > 0) {
+      --quiet_writes_left_;
+      return beam_.note_dac_write();
+    }
     beam_before_dac_write();
   }
   void before_video_store(const std::uint8_t* address, std::uint8_t value);
@@ -206,8 +211,11 @@ class Machine {
   std::uint64_t owed_ps_ = 0;  // the program's work not yet passed, in picoseconds
   std::optional<std::uint16_t> sequential_handle_;  // the file the disk's head is on
   Beam beam_;
-  // Virtual time has not moved since the beam last found no new row passed.
+  // Time has not moved (virtual), or hardly (real: quiet_writes_left_ more DAC writes), since the
+  // beam last found no new row passed.
+  static constexpr int quiet_dac_writes = 32;
   bool beam_quiet_ = false;
+  int quiet_writes_left_ = 0;
   RunTimeState run_time_;
 
   std::mutex inbox_mutex_;
