@@ -18,7 +18,7 @@ TEST(SdlPresenter, PresentsOnceARefreshOnSlowerDisplays) {
       {60, false, nanoseconds(16'666'666)},  // the newest frame each refresh
       {50, false, nanoseconds(20'000'000)},
       {60, true, nanoseconds(14'666'666)},   // woken 2 ms early; the present waits for the refresh
-      {0, false, nanoseconds(0)},            // no rate known: every frame
+      {0, false, nanoseconds(16'666'666)},   // no rate known: taken as 60 Hz
       {70, true, nanoseconds(0)},            // the machine's 70.086 Hz, near enough: every frame
       {75, false, nanoseconds(0)},           // faster than the machine: every frame
       {144, true, nanoseconds(0)},

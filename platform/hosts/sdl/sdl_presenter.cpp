@@ -68,7 +68,10 @@ std::chrono::nanoseconds PresentInterval(int refresh_hz, bool vsync) {
   // With vsync a present waits for the refresh: it must begin a little before it, or it waits
   // for the one after.
   constexpr std::int64_t vsync_margin_ns = 2'000'000;
-  if (refresh_hz <= 0) return std::chrono::nanoseconds(0);
+  // A display that does not say its rate (an X server without one, a virtual display) is taken
+  // to refresh at 60 Hz, as nearly every display does: sending it all the machine's 70 frames a
+  // second would draw a seventh of them for nothing.
+  if (refresh_hz <= 0) refresh_hz = assumed_refresh_hz;
   const std::int64_t refresh_ns = 1'000'000'000 / refresh_hz;
   // Rates come in whole hertz: a display reported at 70 Hz may run at the machine's 70.086.
   const bool slower = 2'000'000'000 / (2 * std::int64_t{refresh_hz} + 1) > frame_ns;
@@ -94,8 +97,8 @@ bool SdlPresenter::open(bool fullscreen, PictureStyle style, std::string& error)
   SDL_SetWindowMinimumSize(window_, smallest.width, smallest.height);
   if (fullscreen) SDL_ShowCursor(SDL_DISABLE);
   if (RendererAskedFor() ? !SoftwareAskedFor() : GpuMayDraw()) {
-    // Without a refresh rate to follow (the dummy and offscreen drivers), vsync would be a guess:
-    // presentation then follows the machine's own retraces.
+    // Without a refresh rate to follow (the dummy and offscreen drivers, Xvfb), vsync would be a
+    // guess: presentation then keeps to the assumed rate by the host's own clock.
     SDL_Renderer* renderer =
         SDL_CreateRenderer(window_, -1, refresh_known ? SDL_RENDERER_PRESENTVSYNC : 0);
     SDL_RendererInfo info{};

@@ -27,7 +27,9 @@ namespace pc {
 // How often to present while frames come every retrace: as often as they come (0), unless the
 // display refreshes less often; then once a refresh, the newest frame each time, with vsync or
 // without (a frame the display never shows is not worth drawing; with vsync the host wakes a
-// little before the refresh, which the present then waits for). `refresh_hz` 0: not known.
+// little before the refresh, which the present then waits for). `refresh_hz` 0: not known, taken
+// as assumed_refresh_hz.
+inline constexpr int assumed_refresh_hz = 60;
 std::chrono::nanoseconds PresentInterval(int refresh_hz, bool vsync);
 
 class SdlPresenter {
