@@ -36,7 +36,6 @@ sizes=${SIZES:-640x480 1280x960}
 cycles=${CYCLES:-auto}
 audio=${AUDIO:-pulseaudio}
 disk=$(dirname "$program")/disk
-ticks=$(getconf CLK_TCK)
 work=$(mktemp -d)
 server=
 sound=
@@ -115,37 +114,38 @@ first_picture_after() {
   eval "$1=\$seen"
 }
 
-# utime + stime of a process, in clock ticks.
-cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
-# Every thread of process $1: its name ("main" for the main thread) and its ticks, one a line.
-thread_ticks() {
+# CPU time of a process in nanoseconds, its threads' run times summed: the scheduler's own count
+# (utime and stime come in whole clock ticks, coarse for shares of a per cent).
+cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ n += $1 } END { print n + 0 }'; }
+# Every thread of process $1: its name ("main" for the main thread) and its run time in
+# nanoseconds, one a line.
+thread_ns() {
   for task in /proc/"$1"/task/*; do
-    awk -v main="$1" '{ tid = $1; sub(/^[^(]*\(/, ""); name = $0; sub(/\).*/, "", name);
-           if (tid == main) name = "main"; n = split($0, f, ") "); split(f[n], v, " ");
-           print name "\t" v[12] + v[13] }' "$task/stat" 2>/dev/null
+    name=$(cat "$task/comm" 2>/dev/null) || continue
+    [ "${task##*/}" = "$1" ] && name=main
+    printf '%s\t%s\n' "$name" "$(awk '{ print $1 }' "$task/schedstat" 2>/dev/null)"
   done
 }
 
 # Percent of one core that processes $1 (program), the X server and the sound server use over
 # $seconds: "program x sound".
 shares() {
-  a0=$(cpu_ticks "$1") x0=$(cpu_ticks "$server") s0=$(cpu_ticks "$sound")
-  thread_ticks "$1" >"$work/threads.0"
+  a0=$(cpu_ns "$1") x0=$(cpu_ns "$server") s0=$(cpu_ns "$sound")
+  thread_ns "$1" >"$work/threads.0"
   t0=$(date +%s.%N)
   sleep "$seconds"
-  a1=$(cpu_ticks "$1") x1=$(cpu_ticks "$server") s1=$(cpu_ticks "$sound")
+  a1=$(cpu_ns "$1") x1=$(cpu_ns "$server") s1=$(cpu_ns "$sound")
   t1=$(date +%s.%N)
-  thread_ticks "$1" >"$work/threads.1"
-  echo "$a0 $a1 $x0 $x1 $s0 $s1 $t0 $t1" | awk -v t="$ticks" '{ s = $8 - $7;
-    printf "%.2f %.2f %.2f", ($2 - $1) * 100 / t / s, ($4 - $3) * 100 / t / s,
-      ($6 - $5) * 100 / t / s }'
+  thread_ns "$1" >"$work/threads.1"
+  echo "$a0 $a1 $x0 $x1 $s0 $s1 $t0 $t1" | awk '{ s = ($8 - $7) * 1e7;
+    printf "%.2f %.2f %.2f", ($2 - $1) / s, ($4 - $3) / s, ($6 - $5) / s }'
 }
 
 # The song loop's threads, by name, summed over threads of one name.
 thread_split() {
-  awk -F '\t' -v t="$ticks" -v s="$seconds" 'FNR == NR { before[$1] += $2; next }
+  awk -F '\t' -v s="$seconds" 'FNR == NR { before[$1] += $2; next }
     { after[$1] += $2 } END { for (n in after) if (after[n] > before[n])
-      printf " %s %.2f%%", n, (after[n] - before[n]) * 100 / t / s }' \
+      printf " %s %.2f%%", n, (after[n] - before[n]) / s / 1e7 }' \
     "$work/threads.0" "$work/threads.1"
 }
 
