@@ -237,6 +237,9 @@ CONF
 # its sound server.
 ratio() { echo "$1 $2" | awk '{ d = $4 + $6; printf "%.2f", (d > 0 ? ($1 + $3) / d : 0) }'; }
 
+# The median of column $1 of the run's ratios (the lower middle one of an even count).
+median() { cut -d ' ' -f "$1" "$work/ratios" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+
 for size in $sizes; do
   exec 3>"$work/display"
   Xvfb -displayfd 3 -screen 0 "${size}x24" -br -nolisten tcp >/dev/null 2>&1 &
@@ -247,6 +250,7 @@ for size in $sizes; do
   export DISPLAY
   echo "Screen $size (the window fills it), $seconds s a measurement, percent of one core as"
   echo "process + X server + sound server; ratio = (program + sound server) / (DOSBox + sound server):"
+  : >"$work/ratios"
   for repetition in $(seq "$repetitions"); do
     measure_program
     measure_peer
@@ -258,7 +262,11 @@ for size in $sizes; do
       "to first picture ${picture} s (DOSBox ${peer_picture} s);" \
       "resident ${memory} MB (DOSBox ${peer_memory} MB)"
     echo "     song loop by thread:$threads"
+    echo "$(ratio "$setup" "$dosbox") $(ratio "$song" "$dosbox")" >>"$work/ratios"
   done
+  # The machine's load moves both sides of a ratio, and DOSBox's share with it: the middle of the
+  # repetitions says more than any one of them.
+  echo "  median ratio: setup $(median 1), song $(median 2)"
   kill "$server"
   wait "$server" 2>/dev/null || true
   server=
