@@ -46,7 +46,8 @@ void Machine::take_inbox() {
 
 void Machine::on_retrace(std::uint64_t retrace) {
   if (observers_.empty()) return;
-  scanout_.update(vga_, retrace, beam_.finish(vga_));
+  scanout_.update(vga_, retrace, beam_.finish(vga_), video_stored_);
+  video_stored_ = false;
   // A copy, as an observer may remove itself (or another) while being told; kept, so that a
   // retrace allocates nothing.
   telling_ = observers_;
@@ -153,6 +154,7 @@ void Machine::beam_before_dac_write() {
 }
 
 void Machine::before_video_store(const std::uint8_t* address, std::uint8_t value) {
+  video_stored_ = true;
   if (observers_.empty()) return;
   beam_quiet_ = false;
   settle();
@@ -161,6 +163,7 @@ void Machine::before_video_store(const std::uint8_t* address, std::uint8_t value
 }
 
 void Machine::before_mode_set() {
+  video_stored_ = true;
   if (observers_.empty()) return;
   beam_quiet_ = false;
   settle();
@@ -169,6 +172,7 @@ void Machine::before_mode_set() {
 
 void Machine::before_video_block(const std::uint8_t* destination, const std::uint8_t* source,
                                  std::uint8_t fill, std::size_t count, std::uint64_t picoseconds) {
+  video_stored_ = true;
   if (observers_.empty()) return;
   beam_quiet_ = false;
   settle();
@@ -246,6 +250,7 @@ std::uint32_t Machine::clock_seed() const {
 }
 
 void Machine::add_observer(RetraceObserver* observer) {
+  video_stored_ = true;  // unwatched, stores went by unseen
   observers_.push_back(observer);
 }
 void Machine::remove_observer(RetraceObserver* observer) {

@@ -214,6 +214,9 @@ class Machine {
   // Time has not moved (virtual), or hardly (real: quiet_writes_left_ more DAC writes), since the
   // beam last found no new row passed.
   static constexpr int quiet_dac_writes = 32;
+  // Video memory may have been written since the last scan-out (the disk writes it only through
+  // the stores, blocks and mode sets that tell the machine first).
+  bool video_stored_ = true;
   bool beam_quiet_ = false;
   int quiet_writes_left_ = 0;
   RunTimeState run_time_;

@@ -73,7 +73,8 @@ void Scanout::reset(int width, int height, VideoMode mode) {
   valid_ = false;
 }
 
-bool Scanout::update(const VgaCard& card, std::uint64_t retrace, const BeamFrame* beam) {
+bool Scanout::update(const VgaCard& card, std::uint64_t retrace, const BeamFrame* beam,
+                     bool stored) {
   if (!valid_ || card.mode() != mode_) {
     if (card.mode() == VideoMode::graphics_320x200) {
       reset(graphics_width, graphics_height, card.mode());
@@ -83,8 +84,9 @@ bool Scanout::update(const VgaCard& card, std::uint64_t retrace, const BeamFrame
   }
   const bool first = !valid_;
   paletted_.changed_rows.reset();
-  const bool changed = mode_ == VideoMode::graphics_320x200 ? update_graphics(card, beam)
-                                                            : update_text(card, retrace);
+  const bool changed = mode_ == VideoMode::graphics_320x200
+                           ? update_graphics(card, beam, stored || first)
+                           : update_text(card, retrace);
   valid_ = true;
   paletted_.retrace = retrace;
   if (first) paletted_.changed_rows = Rows(0, paletted_.height);
@@ -99,11 +101,14 @@ bool Scanout::set_palette(const std::array<std::uint32_t, 256>& palette) {
   return any;
 }
 
-bool Scanout::update_graphics(const VgaCard& card, const BeamFrame* beam) {
+bool Scanout::update_graphics(const VgaCard& card, const BeamFrame* beam, bool stored) {
   const std::uint8_t* memory = card.graphics().data();
   std::uint8_t* pixels = paletted_.pixels.data();
   RowSet& rows = paletted_.changed_rows;
-  if (beam != nullptr || std::memcmp(memory, pixels, paletted_.pixels.size()) != 0) {
+  // After a frame the beam drew, the numbers are the bands' own, not memory's.
+  const bool compare = stored || drawn_by_beam_;
+  drawn_by_beam_ = beam != nullptr;
+  if (beam != nullptr || (compare && std::memcmp(memory, pixels, paletted_.pixels.size()) != 0)) {
     for (int y = 0; y < graphics_height; ++y) {
       const std::size_t row = static_cast<std::size_t>(y) * graphics_width;
       // What the beam drew, row by row, where the picture changed while it was drawn.

@@ -40,12 +40,15 @@ class Scanout {
  public:
   // Brings the frame to what the card shows at retrace number `retrace`, or in mode 13h to what
   // the beam drew (`beam`, when the picture changed while it was drawn). Returns true, and gives
-  // the frame a new serial, when the picture differs from the frame before.
-  bool update(const VgaCard& card, std::uint64_t retrace, const BeamFrame* beam = nullptr);
+  // the frame a new serial, when the picture differs from the frame before. `stored`: whether
+  // video memory may have been written since the last update; when not, mode 13h's 64,000 bytes
+  // are not compared again.
+  bool update(const VgaCard& card, std::uint64_t retrace, const BeamFrame* beam = nullptr,
+              bool stored = true);
   const PalettedFrame& paletted() const { return paletted_; }
 
  private:
-  bool update_graphics(const VgaCard& card, const BeamFrame* beam);
+  bool update_graphics(const VgaCard& card, const BeamFrame* beam, bool stored);
   bool update_text(const VgaCard& card, std::uint64_t retrace);
   bool draw_cell(int cell, std::uint32_t key, const VgaCard& card);
   // The colours the numbers show; true when any that a pixel holds changed.
@@ -54,6 +57,7 @@ class Scanout {
 
   PalettedFrame paletted_;
   bool valid_ = false;
+  bool drawn_by_beam_ = false;  // the last graphics frame was the beam's, not memory's
   VideoMode mode_ = VideoMode::text_80x25;
   // How many pixels hold each number: a change of a colour that none holds is no new picture.
   ColourUse uses_;
