@@ -5,7 +5,6 @@
 #include <cmath>
 #include <ctime>
 #include <iostream>
-#include <limits>
 
 namespace pc {
 
@@ -149,8 +148,7 @@ void Machine::beam_before_dac_write() {
   const MachineTime t = now();
   beam_.before_dac_write(vga_, t);
   beam_quiet_ = beam_.quiet_at(t);
-  const bool real_time = clock_.mode() == ClockMode::real_time;
-  quiet_writes_left_ = real_time ? quiet_dac_writes : std::numeric_limits<int>::max();
+  quiet_writes_left_ = quiet_dac_writes;
 }
 
 void Machine::before_video_store(const std::uint8_t* address, std::uint8_t value) {

@@ -108,7 +108,7 @@ class Machine {
     if (observers_.empty()) return;
     // A fade's or rotation's 768 writes: after the first, the beam has passed no new row. In real
     // time the clock moves by itself, but a burst of writes takes far less than a scan line: the
-    // clock is read again only every quiet_dac_writes of them.
+    // clock is read again only every quiet_dac_writes of them (in virtual time it has not moved).
     if (beam_quiet_ && owed_ps_ < 1000 && quiet_writes_left_ > 0) {
       --quiet_writes_left_;
       return beam_.note_dac_write();
@@ -211,14 +211,14 @@ class Machine {
   std::uint64_t owed_ps_ = 0;  // the program's work not yet passed, in picoseconds
   std::optional<std::uint16_t> sequential_handle_;  // the file the disk's head is on
   Beam beam_;
-  // Time has not moved (virtual), or hardly (real: quiet_writes_left_ more DAC writes), since the
-  // beam last found no new row passed.
+  // Time has not moved (virtual), or hardly (real), since the beam last found no new row passed;
+  // the next quiet_writes_left_ DAC writes take that as still so.
   static constexpr int quiet_dac_writes = 32;
+  bool beam_quiet_ = false;
+  int quiet_writes_left_ = 0;
   // Video memory may have been written since the last scan-out (the disk writes it only through
   // the stores, blocks and mode sets that tell the machine first).
   bool video_stored_ = true;
-  bool beam_quiet_ = false;
-  int quiet_writes_left_ = 0;
   RunTimeState run_time_;
 
   std::mutex inbox_mutex_;
