@@ -1,7 +1,7 @@
 // The sound kit: the machine's sound card and the engine that plays song modules on it. A
 // driver file names the card's output; the kit opens that output (the host's audio device or
 // the capture), mixes the loaded module with libopenmpt and plays it in the background from
-// StartMusic to StopMusic. Driven by machine time in virtual runs (the capture renders exactly
+// StartSong to StopSong. Driven by machine time in virtual runs (the capture renders exactly
 // the frames up to the current machine time), by the device's own thread in real time.
 // Results and their numbers: docs/driver-files.md.
 #pragma once
