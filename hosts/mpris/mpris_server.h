@@ -1,5 +1,5 @@
 // The desktop's media player controls for the disk: an MPRIS server (the org.mpris.MediaPlayer2
-// interfaces, https://specifications.freedesktop.org/mpris-spec/latest/) on the session bus,
+// interfaces freedesktop.org defines for media players) on the session bus,
 // through sd-bus. Media keys, a desktop's sound menu, playerctl and the like see the song playing
 // (its module's title, the group, the disk, its length and position), pause and resume it, go to
 // the next or previous song and back to the menu, and set the volume.
