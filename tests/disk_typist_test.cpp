@@ -20,6 +20,7 @@
 #include "hosts/common/exit_codes.h"
 #include "hosts/headless/headless_host.h"
 #include "tests/disk_fixture.h"
+#include "tests/file_text.h"
 
 namespace {
 
@@ -35,12 +36,7 @@ pc::ListenPlan Plan(int card, std::optional<int> song, bool play_all = false,
   return plan;
 }
 
-std::string ReadAll(const std::filesystem::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::stringstream bytes;
-  bytes << file.rdbuf();
-  return bytes.str();
-}
+using test_support::FileText;
 
 // The card at the setup screen's wait, the song at the menu's first look: the recording of that
 // is, file for file and byte for byte, the recording of a key file typing the same keys then.
@@ -84,7 +80,7 @@ TEST(DiskTypist, ARecordingStraightToASongIsThatOfTheSameKeysTypedByHand) {
   for (const auto& entry : std::filesystem::directory_iterator(dir.path() / "by_hand")) {
     const std::string name = entry.path().filename().string();
     ASSERT_TRUE(names.contains(name)) << name;
-    ASSERT_EQ(ReadAll(entry.path()), ReadAll(dir.path() / "typed" / name)) << name;
+    ASSERT_EQ(FileText(entry.path()), FileText(dir.path() / "typed" / name)) << name;
     ++same;
   }
   EXPECT_EQ(same, names.size());

@@ -18,17 +18,13 @@
 
 #include "hosts/recording/video_form.h"
 #include "program/command_line.h"
+#include "tests/file_text.h"
 
 namespace {
 
 const std::filesystem::path source_dir(TESSALOOP_SOURCE_DIR);
 
-std::string Read(const std::filesystem::path& path) {
-  std::ifstream file(path);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
+using test_support::FileText;
 
 // `word` in `text` with no letter, digit, '-' or '+' right before or after it.
 bool Mentions(const std::string& text, std::string_view word) {
@@ -102,7 +98,7 @@ std::optional<std::string> ManLine(const std::string& line) {
 
 std::map<std::string, ManSection> ManPage(const std::filesystem::path& path) {
   std::map<std::string, ManSection> sections;
-  std::istringstream page(Read(path));
+  std::istringstream page(FileText(path));
   ManSection* section = nullptr;
   bool tag_next = false;
   for (std::string line; std::getline(page, line);) {
@@ -129,7 +125,7 @@ std::map<std::string, ManSection> ManPage(const std::filesystem::path& path) {
 // The README's "## " sections by their headings.
 std::map<std::string, std::string> ReadmeSections() {
   std::map<std::string, std::string> sections;
-  std::istringstream readme(Read(source_dir / "README.md"));
+  std::istringstream readme(FileText(source_dir / "README.md"));
   std::string* section = nullptr;
   for (std::string line; std::getline(readme, line);) {
     if (line.starts_with("## ")) {
@@ -227,12 +223,12 @@ TEST(Documentation, ManualAndReadmeNameNoOptionTheProgramLacks) {
 // The software centre's and the package manager's words for what a recording makes: every form
 // of the recorder's table (by its extension), and the directory's PNG frames.
 TEST(Documentation, PackageTextsNameEveryRecordingForm) {
-  const std::string cmake = Read(source_dir / "packaging/CMakeLists.txt");
+  const std::string cmake = FileText(source_dir / "packaging/CMakeLists.txt");
   std::smatch found;
   ASSERT_TRUE(std::regex_search(cmake, found,
                                 std::regex(R"re(set\(CPACK_PACKAGE_DESCRIPTION\s+"([^"]*)")re")));
   const std::string package = found[1];
-  const std::string metainfo = Read(source_dir / "packaging/tessaloop.metainfo.xml.in");
+  const std::string metainfo = FileText(source_dir / "packaging/tessaloop.metainfo.xml.in");
   ASSERT_TRUE(
       std::regex_search(metainfo, found, std::regex(R"(<description>([\s\S]*?)</description>)")));
   const std::string appstream = found[1];

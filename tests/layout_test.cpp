@@ -11,16 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/file_text.h"
+
 namespace {
 
 const std::filesystem::path source_dir(TESSALOOP_SOURCE_DIR);
 
-std::string Read(const std::filesystem::path& path) {
-  std::ifstream file(path);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
+using test_support::FileText;
 
 // Every source file under `folder`.
 std::vector<std::filesystem::path> Sources(const std::string& folder) {
@@ -46,14 +43,14 @@ TEST(Layout, MusicDiskIncludesNoHostLibrary) {
   const std::regex forbidden(
       R"(#\s*include\s*[<"](SDL|libopenmpt|cstdio|stdio\.h|fstream|filesystem)[^>"]*[>"])");
   for (const auto& path : Sources("disk")) {
-    EXPECT_FALSE(std::regex_search(Read(path), forbidden)) << path;
+    EXPECT_FALSE(std::regex_search(FileText(path), forbidden)) << path;
   }
 }
 
 TEST(Layout, MusicDiskIncludesOnlyThePlatformsFacades) {
   const std::set<std::string> facades = {"pc/pc.h", "pc/kit.h"};
   for (const auto& path : Sources("disk")) {
-    for (const std::string& header : ProjectIncludes(Read(path))) {
+    for (const std::string& header : ProjectIncludes(FileText(path))) {
       EXPECT_TRUE(header.starts_with("disk/") || facades.contains(header))
           << path << " includes " << header;
     }
@@ -64,7 +61,7 @@ TEST(Layout, ThePcIncludesNoHost) {
   const std::regex host_library(
       R"(#\s*include\s*[<"](SDL|png\.h|zlib\.h|X11|lib(av|sw)|emscripten)[^>"]*[>"])");
   for (const auto& path : Sources("pc")) {
-    const std::string text = Read(path);
+    const std::string text = FileText(path);
     EXPECT_FALSE(std::regex_search(text, host_library)) << path;
     for (const std::string& header : ProjectIncludes(text)) {
       EXPECT_TRUE(header.starts_with("pc/")) << path << " includes " << header;
@@ -90,7 +87,7 @@ TEST(Layout, EachHostIncludesOnlyWhatItBuildsOn) {
   };
   for (const auto& host : hosts) {
     for (const auto& path : Sources(host.folder)) {
-      for (const std::string& header : ProjectIncludes(Read(path))) {
+      for (const std::string& header : ProjectIncludes(FileText(path))) {
         const bool allowed =
             std::any_of(host.may_include.begin(), host.may_include.end(),
                         [&](const std::string& prefix) { return header.starts_with(prefix); });
@@ -124,7 +121,7 @@ TEST(Layout, HostsUseThePcThroughItsPublicFace) {
     for (const auto& path : Sources(folder)) {
       const std::string extension = path.extension().string();
       if (extension != ".cpp" && extension != ".h") continue;
-      const std::string text = Read(path);
+      const std::string text = FileText(path);
       for (const std::string& header : ProjectIncludes(text)) {
         if (header.starts_with("pc/")) {
           EXPECT_TRUE(face.contains(header)) << path << " includes " << header;
@@ -161,7 +158,7 @@ TEST(Layout, HostLibrariesStayWithTheirHost) {
             std::any_of(library.folders.begin(), library.folders.end(),
                         [&](const std::string& own) { return relative.starts_with(own + "/"); });
         if (its_own) continue;
-        EXPECT_FALSE(std::regex_search(Read(path), include)) << relative;
+        EXPECT_FALSE(std::regex_search(FileText(path), include)) << relative;
       }
     }
   }
@@ -171,12 +168,12 @@ TEST(Layout, HostLibrariesStayWithTheirHost) {
 // pipeline makes the demo disk's files from the PC's formats, with no host.
 TEST(Layout, TheProgramAndTheContentPipelineKeepTheirSides) {
   for (const auto& path : Sources("program")) {
-    for (const std::string& header : ProjectIncludes(Read(path))) {
+    for (const std::string& header : ProjectIncludes(FileText(path))) {
       EXPECT_FALSE(header.starts_with("content/")) << path << " includes " << header;
     }
   }
   for (const auto& path : Sources("content")) {
-    for (const std::string& header : ProjectIncludes(Read(path))) {
+    for (const std::string& header : ProjectIncludes(FileText(path))) {
       EXPECT_TRUE(header.starts_with("content/") || header.starts_with("pc/"))
           << path << " includes " << header;
     }
@@ -217,7 +214,7 @@ TEST(Layout, ConstantsAreNamedInSnakeCase) {
       const std::string extension = path.extension().string();
       if (extension != ".cpp" && extension != ".h") continue;
       // Comments may name units such as kHz.
-      const std::string text = std::regex_replace(Read(path), comment, "");
+      const std::string text = std::regex_replace(FileText(path), comment, "");
       EXPECT_FALSE(std::regex_search(text, camel_constant)) << path;
       EXPECT_FALSE(std::regex_search(text, camel_enumerator)) << path;
     }

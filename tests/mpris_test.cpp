@@ -22,7 +22,9 @@
 #include <thread>
 #include <vector>
 
+#include "tests/child_process.h"
 #include "tests/disk_fixture.h"
+#include "tests/file_text.h"
 
 namespace {
 
@@ -32,64 +34,8 @@ constexpr const char* player_path = "/org/mpris/MediaPlayer2";
 constexpr const char* player = "org.mpris.MediaPlayer2.Player";
 constexpr const char* name = "org.mpris.MediaPlayer2.tessaloop";
 
-bool OnPath(const char* tool) {
-  return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-// A process of the test's, killed if the test leaves it running.
-class Process {
- public:
-  // Runs `argv` with `environment` added; its standard output and error into `output`.
-  Process(std::vector<std::string> argv, std::vector<std::pair<std::string, std::string>> env,
-          const std::filesystem::path& output, int report_fd = -1) {
-    pid_ = fork();
-    if (pid_ == 0) {
-      for (const auto& [key, value] : env) setenv(key.c_str(), value.c_str(), 1);
-      const int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      dup2(out, 1);
-      dup2(out, 2);
-      if (report_fd >= 0) dup2(report_fd, 3);
-      std::vector<char*> args;
-      for (std::string& arg : argv) args.push_back(arg.data());
-      args.push_back(nullptr);
-      execvp(args[0], args.data());
-      _exit(127);
-    }
-  }
-  ~Process() {
-    if (pid_ > 0 && !status_) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  Process(const Process&) = delete;
-  Process& operator=(const Process&) = delete;
-
-  bool running() {
-    if (status_) return false;
-    int status = 0;
-    if (waitpid(pid_, &status, WNOHANG) == pid_) status_ = status;
-    return !status_;
-  }
-  std::optional<int> wait(std::chrono::milliseconds limit) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (running() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(20ms);
-    if (running() || !WIFEXITED(*status_)) return std::nullopt;
-    return WEXITSTATUS(*status_);
-  }
-  void signal(int number) { kill(pid_, number); }
-
- private:
-  pid_t pid_ = -1;
-  std::optional<int> status_;
-};
-
-std::string Read(const std::filesystem::path& path) {
-  std::ifstream file(path);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
+using test_support::FileText;
+using test_support::OnPath;
 
 // What the player's Metadata says.
 struct Track {
@@ -105,16 +51,15 @@ class Mpris : public ::testing::Test {
     if (!OnPath("dbus-daemon")) GTEST_SKIP() << "dbus-daemon is needed";
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
-    bus_daemon_.emplace(std::vector<std::string>{"dbus-daemon", "--session", "--nofork",
-                                                 "--nopidfile", "--print-address=3"},
-                        std::vector<std::pair<std::string, std::string>>{}, dir_.path() / "bus.txt",
-                        fds[1]);
+    bus_daemon_.emplace(test_support::Spawn(
+        {"dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=3"}, {},
+        dir_.path() / "bus.txt", fds[1]));
     close(fds[1]);
     pollfd wait{fds[0], POLLIN, 0};
     char c = 0;
     while (poll(&wait, 1, 20000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n') address_ += c;
     close(fds[0]);
-    ASSERT_FALSE(address_.empty()) << Read(dir_.path() / "bus.txt");
+    ASSERT_FALSE(address_.empty()) << FileText(dir_.path() / "bus.txt");
     ASSERT_GE(sd_bus_new(&client_), 0);
     sd_bus_set_address(client_, address_.c_str());
     sd_bus_set_bus_client(client_, 1);
@@ -129,15 +74,14 @@ class Mpris : public ::testing::Test {
     std::vector<std::string> argv{TESSALOOP_EXECUTABLE};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     argv.emplace_back(TESSALOOP_DISK_DIR);
-    program_.emplace(
+    program_.emplace(test_support::Spawn(
         argv,
-        std::vector<std::pair<std::string, std::string>>{
-            {"SDL_VIDEODRIVER", "dummy"},
-            {"SDL_AUDIODRIVER", "dummy"},
-            {"DBUS_SESSION_BUS_ADDRESS", bus},
-            {"XDG_CONFIG_HOME", dir_.path().string()},
-            {"LSAN_OPTIONS", "suppressions=" TESSALOOP_SOURCE_DIR "/tests/sdl_lsan.supp"}},
-        dir_.path() / "program.txt");
+        {{"SDL_VIDEODRIVER", "dummy"},
+         {"SDL_AUDIODRIVER", "dummy"},
+         {"DBUS_SESSION_BUS_ADDRESS", bus},
+         {"XDG_CONFIG_HOME", dir_.path().string()},
+         {"LSAN_OPTIONS", "suppressions=" TESSALOOP_SOURCE_DIR "/tests/sdl_lsan.supp"}},
+        dir_.path() / "program.txt"));
   }
 
   std::optional<std::string> String(const char* property) {
@@ -181,10 +125,10 @@ class Mpris : public ::testing::Test {
   }
 
   fixture::TempDisk dir_;
-  std::optional<Process> bus_daemon_;
+  std::optional<test_support::ChildProcess> bus_daemon_;
   std::string address_;
   sd_bus* client_ = nullptr;
-  std::optional<Process> program_;
+  std::optional<test_support::ChildProcess> program_;
 };
 
 std::optional<Track> Mpris::Metadata() {
@@ -228,7 +172,7 @@ TEST_F(Mpris, TheDesktopsPlayerSeesAndControlsTheSong) {
   ASSERT_TRUE(Await([&] {
     const auto track = Metadata();
     return track && track->number == 1;
-  })) << Read(dir_.path() / "program.txt");
+  })) << FileText(dir_.path() / "program.txt");
   const Track first = *Metadata();
   EXPECT_EQ(first.id, "/org/tessaloop/song/1");
   EXPECT_FALSE(first.title.empty());
@@ -244,7 +188,7 @@ TEST_F(Mpris, TheDesktopsPlayerSeesAndControlsTheSong) {
   ASSERT_TRUE(Await([&] {
     const auto track = Metadata();
     return track && track->number == 2 && String("PlaybackStatus") == "Playing";
-  })) << Read(dir_.path() / "program.txt");
+  })) << FileText(dir_.path() / "program.txt");
   EXPECT_NE(Metadata()->title, first.title);
   EXPECT_EQ(Trivial<int>("CanGoPrevious", 'b'), 1);
 
@@ -274,16 +218,16 @@ TEST_F(Mpris, TheDesktopsPlayerSeesAndControlsTheSong) {
   sd_bus_call_method(client_, name, player_path, "org.mpris.MediaPlayer2", "Quit", &error, nullptr,
                      "");
   sd_bus_error_free(&error);
-  EXPECT_EQ(program_->wait(20s), 255) << Read(dir_.path() / "program.txt");
+  EXPECT_EQ(program_->wait(20s), 255) << FileText(dir_.path() / "program.txt");
 }
 
 TEST_F(Mpris, WithoutASessionBusOneLineAndTheDiskPlaysOn) {
   Start({"--card", "1", "--song", "1"}, "unix:path=" + (dir_.path() / "no-bus").string());
   std::this_thread::sleep_for(3s);
-  EXPECT_TRUE(program_->running()) << Read(dir_.path() / "program.txt");
+  EXPECT_TRUE(program_->running()) << FileText(dir_.path() / "program.txt");
   program_->signal(SIGTERM);
   EXPECT_EQ(program_->wait(20s), 255);
-  const std::string said = Read(dir_.path() / "program.txt");
+  const std::string said = FileText(dir_.path() / "program.txt");
   // The program's own lines (a sanitizer's report aside).
   std::size_t lines = 0;
   for (std::size_t at = said.find("tessaloop: "); at != std::string::npos;

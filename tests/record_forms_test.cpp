@@ -19,6 +19,7 @@
 #include "hosts/common/exit_codes.h"
 #include "hosts/recording/recorder.h"
 #include "hosts/recording/sound_file.h"
+#include "tests/file_text.h"
 #include "tests/recording_files.h"
 
 namespace {
@@ -28,12 +29,7 @@ using recording::Output;
 using recording::Quoted;
 using recording::TempDir;
 
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using test_support::FileText;
 
 // The streams' codecs, "zmbv,pcm_s16le", as ffprobe reads them.
 std::string Codecs(const fs::path& file) {
@@ -86,7 +82,7 @@ TEST(RecordForms, TheNameSaysTheFormAndNothingIsOverwritten) {
         Quoted(target) + " --keys " + Quoted(dir.path() / "keys.txt") + " --until 3 " + c.more +
         " >/dev/null 2>" + Quoted(dir.path() / "err.txt");
     EXPECT_EQ(recording::ExitCode(command), c.exit_code);
-    const std::string err = ReadAll(dir.path() / "err.txt");
+    const std::string err = FileText(dir.path() / "err.txt");
     EXPECT_NE(err.find(c.says), std::string::npos) << err;
     const std::string codecs = c.codecs;
     if (codecs == "dir") {
@@ -112,7 +108,7 @@ TEST(RecordForms, TheNameSaysTheFormAndNothingIsOverwritten) {
       EXPECT_GE(speed, 0.0);  // a loaded machine may make it 0.0
     }
   }
-  EXPECT_EQ(ReadAll(dir.path() / "kept.wav"), "mine");
+  EXPECT_EQ(FileText(dir.path() / "kept.wav"), "mine");
   EXPECT_FALSE(fs::exists(dir.path() / "missing")) << "no folder is made";
   EXPECT_FALSE(fs::exists(dir.path() / "show.webm"));
   EXPECT_FALSE(fs::exists(dir.path() / "show"));
@@ -143,9 +139,9 @@ TEST(RecordForms, ASecondRecordingIntoTheSameTargetIsRefused) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     EXPECT_EQ(recording::ExitCode(command("1", "second.txt")), 73);
-    EXPECT_NE(ReadAll(dir.path() / "second.txt").find("another writer has it open"),
+    EXPECT_NE(FileText(dir.path() / "second.txt").find("another writer has it open"),
               std::string::npos)
-        << ReadAll(dir.path() / "second.txt");
+        << FileText(dir.path() / "second.txt");
     kill(static_cast<pid_t>(pid), SIGKILL);
     for (int i = 0; i < 2000 && kill(static_cast<pid_t>(pid), 0) == 0; ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));

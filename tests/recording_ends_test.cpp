@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "hosts/common/exit_codes.h"
+#include "tests/file_text.h"
 #include "tests/recording_files.h"
 
 extern char** environ;
@@ -33,12 +34,7 @@ constexpr const char* keys = "1 1\n1.5 2\n590 esc\n";
 constexpr const char* forms[] = {"show.avi", "show.mkv",  "show.mp4",
                                  "song.wav", "song.flac", "frames/"};
 
-std::string Read(const fs::path& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using test_support::FileText;
 
 // The program recording into `target` (below `dir`). A folder of frames grows fastest: it is
 // given less machine time.
@@ -150,7 +146,7 @@ TEST_P(SignalEnds, EveryFormPlays) {
     if (!WaitUntilStarted(target, child)) {
       kill(child, SIGKILL);
       waitpid(child, nullptr, 0);
-      FAIL() << "the recording did not get under way: " << Read(dir.path() / "err.txt");
+      FAIL() << "the recording did not get under way: " << FileText(dir.path() / "err.txt");
     }
     end.end(child);
     int status = 0;
@@ -158,8 +154,8 @@ TEST_P(SignalEnds, EveryFormPlays) {
     if (end.exit_code < 0) {
       EXPECT_TRUE(WIFSIGNALED(status));
     } else {
-      ASSERT_TRUE(WIFEXITED(status)) << Read(dir.path() / "err.txt");
-      EXPECT_EQ(WEXITSTATUS(status), end.exit_code) << Read(dir.path() / "err.txt");
+      ASSERT_TRUE(WIFEXITED(status)) << FileText(dir.path() / "err.txt");
+      EXPECT_EQ(WEXITSTATUS(status), end.exit_code) << FileText(dir.path() / "err.txt");
     }
     ExpectPlays(target, end.exit_code < 0);
   }
@@ -218,8 +214,8 @@ TEST_P(RoomEnds, EveryFormPlays) {
                  Quoted(dir.path() / "code.txt");
         recording::ExitCode("bash -c " + Quoted(script));
       }
-      const std::string log = Read(dir.path() / "err.txt");
-      EXPECT_EQ(Read(dir.path() / "code.txt"), "73\n") << log;
+      const std::string log = FileText(dir.path() / "err.txt");
+      EXPECT_EQ(FileText(dir.path() / "code.txt"), "73\n") << log;
       // Found by the recorder's look at the room, or by a write the disk refused.
       const bool says_why =
           log.find(filled ? "the disk is full" : "the file size limit (ulimit -f)") !=

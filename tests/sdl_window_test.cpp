@@ -29,66 +29,17 @@
 #include "disk/data/player_palette.h"
 #include "hosts/common/disk_choice.h"
 #include "hosts/common/png_file.h"
+#include "tests/child_process.h"
+#include "tests/file_text.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-bool OnPath(const char* tool) {
-  return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-// A child process, ended (SIGKILL) if the test leaves it running.
-class Child {
- public:
-  Child() = default;
-  explicit Child(pid_t pid) : pid_(pid) {}
-  Child(Child&& other) noexcept : pid_(std::exchange(other.pid_, -1)), status_(other.status_) {}
-  Child& operator=(Child&& other) noexcept {
-    if (this != &other) {
-      end();
-      pid_ = std::exchange(other.pid_, -1);
-      status_ = other.status_;
-    }
-    return *this;
-  }
-  ~Child() { end(); }
-  pid_t pid() const { return pid_; }
-  bool running() {
-    if (status_ || pid_ <= 0) return false;
-    int status = 0;
-    if (waitpid(pid_, &status, WNOHANG) == pid_) status_ = status;
-    return !status_;
-  }
-  // The exit code once the child has ended within `limit`; nothing otherwise (or if killed).
-  std::optional<int> wait(std::chrono::milliseconds limit) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (running() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(20ms);
-    if (running()) return std::nullopt;
-    const int status = status_.value_or(-1);
-    if (!WIFEXITED(status)) return std::nullopt;
-    return WEXITSTATUS(status);
-  }
-  bool ended() { return !running(); }
-  // Asks the child to end (SIGTERM) and waits up to `limit` for it.
-  void terminate(std::chrono::milliseconds limit) {
-    if (running()) kill(pid_, SIGTERM);
-    wait(limit);
-  }
-
- private:
-  void end() {
-    if (pid_ > 0 && !status_) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    pid_ = -1;
-  }
-
-  pid_t pid_ = -1;
-  std::optional<int> status_;
-};
+using Child = test_support::ChildProcess;
+using test_support::FileText;
+using test_support::OnPath;
 
 bool Answers(const std::string& display);
 
@@ -162,13 +113,6 @@ bool Answers(const std::string& display) {
     std::this_thread::sleep_for(100ms);
   }
   return false;
-}
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream file(path);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
 }
 
 // The window's close button, as a window manager reports it: WM_DELETE_WINDOW.
@@ -345,7 +289,7 @@ void SdlWindow::ShowsTheTextScreenAndClosesOnTheCloseButton() {
   const unsigned long window = FindWindow();
   if (window == 0) {
     // Nothing waited for a key: the program ran through and ended by itself.
-    EXPECT_EQ(program_.wait(30s), 0) << ReadFile(dir_ / "stderr.txt");
+    EXPECT_EQ(program_.wait(30s), 0) << FileText(dir_ / "stderr.txt");
     return;
   }
   // The largest multiple of 320 x 240 that fits the 1024 x 768 screen.
@@ -354,8 +298,8 @@ void SdlWindow::ShowsTheTextScreenAndClosesOnTheCloseButton() {
 
   // A program that still runs after a second waits for a key on its setup screen.
   std::this_thread::sleep_for(1s);
-  if (program_.ended()) {
-    EXPECT_EQ(program_.wait(0s), 0) << ReadFile(dir_ / "stderr.txt");
+  if (!program_.running()) {
+    EXPECT_EQ(program_.wait(0s), 0) << FileText(dir_ / "stderr.txt");
     return;
   }
   // Ctrl+F5: the frame on display at the mode's own size, in the capture folder. Until the first
@@ -365,11 +309,11 @@ void SdlWindow::ShowsTheTextScreenAndClosesOnTheCloseButton() {
     X("xdotool key ctrl+F5");
     shot = WaitForFile(captures_ / "tessaloop_0001.png", 1s);
   }
-  if (!shot && program_.ended()) {
-    EXPECT_EQ(program_.wait(0s), 0) << ReadFile(dir_ / "stderr.txt");
+  if (!shot && !program_.running()) {
+    EXPECT_EQ(program_.wait(0s), 0) << FileText(dir_ / "stderr.txt");
     return;
   }
-  ASSERT_TRUE(shot) << ReadFile(dir_ / "stderr.txt");
+  ASSERT_TRUE(shot) << FileText(dir_ / "stderr.txt");
   // Named whole in the title, where a user who started from the desktop's menu sees it.
   const std::string confirmed = "screenshot " + shot->string();
   EXPECT_NE(WaitForTitle(window, confirmed, 3s).find(confirmed), std::string::npos);
@@ -439,7 +383,7 @@ TEST_F(SdlWindow, KeysReachTheDiskWhichEndsNormally) {
   Start();
   const unsigned long window = FindWindow();
   ASSERT_NE(window, 0u) << "the program ended on its setup screen: "
-                        << ReadFile(dir_ / "stderr.txt");
+                        << FileText(dir_ / "stderr.txt");
   const auto shot = [&](const std::string& name) {
     X("import -window " + std::to_string(window) + " " + (dir_ / name).string());
     const auto picture = ReadPng(dir_ / name);
@@ -509,17 +453,17 @@ TEST_F(SdlWindow, KeysReachTheDiskWhichEndsNormally) {
   // The credits go to standard output as the program ends, and stay in the window until a key.
   const auto credits_end = std::chrono::steady_clock::now() + 60s;
   while (std::chrono::steady_clock::now() < credits_end && program_.running() &&
-         ReadFile(dir_ / "stdout.txt").find("Public Release 1.0") == std::string::npos) {
+         FileText(dir_ / "stdout.txt").find("Public Release 1.0") == std::string::npos) {
     std::this_thread::sleep_for(100ms);
   }
-  EXPECT_NE(ReadFile(dir_ / "stdout.txt").find("Tessaloop Music Disk - Public Release 1.0"),
+  EXPECT_NE(FileText(dir_ / "stdout.txt").find("Tessaloop Music Disk - Public Release 1.0"),
             std::string::npos);
   std::this_thread::sleep_for(1s);
   EXPECT_TRUE(program_.running()) << "the last screen stays until a key";
   Press("space");
   const auto code = program_.wait(60s);
-  ASSERT_TRUE(code) << "the run did not end; stderr: " << ReadFile(dir_ / "stderr.txt");
-  EXPECT_EQ(*code, 0) << ReadFile(dir_ / "stderr.txt");
+  ASSERT_TRUE(code) << "the run did not end; stderr: " << FileText(dir_ / "stderr.txt");
+  EXPECT_EQ(*code, 0) << FileText(dir_ / "stderr.txt");
   EXPECT_TRUE(X("xdotool search --name '^Tessaloop Music Disk'").empty()) << "the window closed";
 }
 
@@ -531,12 +475,12 @@ TEST_F(SdlWindow, TheLastScreenStaysUntilAKeyUnlessToldToExit) {
     Start("software",
           exit_at_end ? std::vector<std::string>{"--exit"} : std::vector<std::string>{});
     const unsigned long window = FindWindow();
-    ASSERT_NE(window, 0u) << ReadFile(dir_ / "stderr.txt");
+    ASSERT_NE(window, 0u) << FileText(dir_ / "stderr.txt");
     // The window carries the program's icon, drawn from the group's logo, and the class that
     // ties it to the desktop entry.
     EXPECT_NE(X("xprop -id " + std::to_string(window) + " _NET_WM_ICON").find("64 x 64"),
               std::string::npos);
-    const std::string entry = ReadFile(TESSALOOP_SOURCE_DIR "/packaging/tessaloop.desktop.in");
+    const std::string entry = FileText(TESSALOOP_SOURCE_DIR "/packaging/tessaloop.desktop.in");
     const std::size_t key = entry.find("\nStartupWMClass=");
     ASSERT_NE(key, std::string::npos);
     const std::string wm_class = entry.substr(key + 16, entry.find('\n', key + 1) - key - 16);
@@ -547,7 +491,7 @@ TEST_F(SdlWindow, TheLastScreenStaysUntilAKeyUnlessToldToExit) {
     EXPECT_NE(WaitForTitle(window, hint, 3s).find(hint), std::string::npos);
     // A window that is not ready yet misses a key: it is pressed again until the disk ends.
     const auto said = [&] {
-      return ReadFile(dir_ / "stdout.txt").find("Error de sonido 2") != std::string::npos;
+      return FileText(dir_ / "stdout.txt").find("Error de sonido 2") != std::string::npos;
     };
     const auto end = std::chrono::steady_clock::now() + 20s;
     while (!said() && program_.running() && std::chrono::steady_clock::now() < end) {
@@ -556,7 +500,7 @@ TEST_F(SdlWindow, TheLastScreenStaysUntilAKeyUnlessToldToExit) {
         std::this_thread::sleep_for(100ms);
       }
     }
-    ASSERT_TRUE(said()) << ReadFile(dir_ / "stderr.txt");
+    ASSERT_TRUE(said()) << FileText(dir_ / "stderr.txt");
     if (!exit_at_end) {
       const std::string closing = "press a key to close";
       const std::string title = WaitForTitle(window, closing, 3s);
@@ -568,8 +512,8 @@ TEST_F(SdlWindow, TheLastScreenStaysUntilAKeyUnlessToldToExit) {
     }
     const auto code = program_.wait(exit_at_end ? 5s : 10s);
     ASSERT_TRUE(code) << "exit_at_end " << exit_at_end;
-    EXPECT_EQ(*code, 0) << ReadFile(dir_ / "stderr.txt");
-    EXPECT_NE(ReadFile(dir_ / "stdout.txt").find("Error de sonido 2"), std::string::npos);
+    EXPECT_EQ(*code, 0) << FileText(dir_ / "stderr.txt");
+    EXPECT_NE(FileText(dir_ / "stdout.txt").find("Error de sonido 2"), std::string::npos);
   }
 }
 
@@ -582,7 +526,7 @@ TEST_F(SdlWindow, AResizedWindowShowsThePictureAt4To3BetweenBars) {
   std::this_thread::sleep_for(1s);  // the setup screen waits for a key
   X("xdotool windowsize " + std::to_string(window) + " 900 600");
   std::this_thread::sleep_for(1s);
-  if (program_.ended()) GTEST_SKIP() << "the program ended by itself";
+  if (!program_.running()) GTEST_SKIP() << "the program ended by itself";
   X("import -window " + std::to_string(window) + " " + (dir_ / "resized.png").string());
   const auto shown = ReadPng(dir_ / "resized.png");
   ASSERT_TRUE(shown);
@@ -652,7 +596,7 @@ TEST_F(SdlWindow, CapturesVideoAndSoundWhileTheDiskPlays) {
   Start();
   unsetenv("TESSALOOP_RETRACE_LOG");
   const unsigned long window = FindWindow();
-  ASSERT_NE(window, 0u) << ReadFile(dir_ / "stderr.txt");
+  ASSERT_NE(window, 0u) << FileText(dir_ / "stderr.txt");
   std::this_thread::sleep_for(1s);
   Press("1");  // the card: the intro plays, its sound goes into both captures
   const auto intro = std::chrono::steady_clock::now();
@@ -666,10 +610,10 @@ TEST_F(SdlWindow, CapturesVideoAndSoundWhileTheDiskPlays) {
   X("xdotool key ctrl+F6");
   X("xdotool key ctrl+F5");
   ASSERT_TRUE(WaitForFile(captures_ / "tessaloop_0001-4x3.png", 5s))
-      << ReadFile(dir_ / "stderr.txt");
+      << FileText(dir_ / "stderr.txt");
   ASSERT_TRUE(SendCloseRequest(x_.display(), window));
   ASSERT_TRUE(program_.wait(20s));
-  const std::string log = ReadFile(dir_ / "stderr.txt");
+  const std::string log = FileText(dir_ / "stderr.txt");
   const std::string avi = (captures_ / "tessaloop_0001.avi").string();
   const auto wav = captures_ / "tessaloop_0001.wav";
   EXPECT_NE(log.find("capturing the screen and sound to " + avi), std::string::npos) << log;
@@ -712,7 +656,7 @@ TEST_F(SdlWindow, ACaptureThatFailsSaysWhyInTheTitle) {
   const fs::path folder = dir_ / "a_file" / "shots";
   Start("software", {"--capture-dir", folder.string()});
   const unsigned long window = FindWindow();
-  ASSERT_NE(window, 0u) << ReadFile(dir_ / "stderr.txt");
+  ASSERT_NE(window, 0u) << FileText(dir_ / "stderr.txt");
   const std::string failed = "no capture: " + folder.string() + ": Not a directory";
   std::string title;
   for (int attempt = 0; attempt < 20 && program_.running(); ++attempt) {
@@ -721,7 +665,7 @@ TEST_F(SdlWindow, ACaptureThatFailsSaysWhyInTheTitle) {
     if (title.find(failed) != std::string::npos) break;
   }
   EXPECT_NE(title.find(failed), std::string::npos) << title;
-  EXPECT_NE(ReadFile(dir_ / "stderr.txt").find(failed), std::string::npos);
+  EXPECT_NE(FileText(dir_ / "stderr.txt").find(failed), std::string::npos);
 }
 
 // Whatever ends the run from outside while the setup screen waits, the program ends as for a
@@ -742,8 +686,8 @@ TEST_F(SdlWindow, AnEndFromOutsideEndsTheRunAsAClosedWindowDoes) {
     const bool waiting = FindWindow() != 0;
     if (waiting) c.end();
     const auto code = program_.wait(30s);
-    ASSERT_TRUE(code) << ReadFile(dir_ / "stderr.txt");
-    EXPECT_EQ(*code, waiting ? 255 : 0) << ReadFile(dir_ / "stderr.txt");
+    ASSERT_TRUE(code) << FileText(dir_ / "stderr.txt");
+    EXPECT_EQ(*code, waiting ? 255 : 0) << FileText(dir_ / "stderr.txt");
   }
 }
 
@@ -758,7 +702,7 @@ TEST_F(SdlWindow, StraightToASongInAFewSeconds) {
   unsetenv("SDL_AUDIODRIVER");
   unsetenv("SDL_DISKAUDIOFILE");
   const unsigned long window = FindWindow();
-  ASSERT_NE(window, 0u) << ReadFile(dir_ / "stderr.txt");
+  ASSERT_NE(window, 0u) << FileText(dir_ / "stderr.txt");
   std::string title;
   while (program_.running() && std::chrono::steady_clock::now() - start < 60s &&
          title.find("D3 Song") == std::string::npos) {
@@ -788,7 +732,7 @@ TEST_F(SdlWindow, StraightToASongInAFewSeconds) {
 
   // The song sounds: the card's 16-bit samples leave silence.
   std::this_thread::sleep_for(1s);
-  const std::string sound = ReadFile(dir_ / "sound.raw");
+  const std::string sound = FileText(dir_ / "sound.raw");
   std::size_t loud = 0;
   for (std::size_t i = 0; i + 1 < sound.size(); i += 2) {
     const auto sample = static_cast<std::int16_t>(static_cast<std::uint8_t>(sound[i]) |
@@ -805,15 +749,15 @@ TEST_F(SdlWindow, StraightToASongInAFewSeconds) {
 TEST_F(SdlWindow, CapturesAreClosedWhenTheDisplayGoes) {
   if (!OnPath("ffmpeg")) GTEST_SKIP() << "ffmpeg is needed to read the capture back";
   Start();
-  ASSERT_NE(FindWindow(), 0u) << ReadFile(dir_ / "stderr.txt");
+  ASSERT_NE(FindWindow(), 0u) << FileText(dir_ / "stderr.txt");
   Press("1");
   X("xdotool key ctrl+shift+F5");
   X("xdotool key ctrl+F6");
   std::this_thread::sleep_for(2500ms);
   x_.end();
   const auto code = program_.wait(30s);
-  ASSERT_TRUE(code) << ReadFile(dir_ / "stderr.txt");
-  EXPECT_EQ(*code, 255) << ReadFile(dir_ / "stderr.txt");
+  ASSERT_TRUE(code) << FileText(dir_ / "stderr.txt");
+  EXPECT_EQ(*code, 255) << FileText(dir_ / "stderr.txt");
   const std::string avi = (captures_ / "tessaloop_0001.avi").string();
   EXPECT_EQ(Output("ffmpeg -v error -i '" + avi + "' -f null - 2>&1"), "");
   auto end_of = [&](const std::string& file, const char* stream) {
@@ -838,12 +782,12 @@ TEST_F(SdlWindow, CapturesAreClosedWhenTheDisplayGoes) {
 TEST_F(SdlWindow, AWindowDestroyedFromOutsideEndsTheRunAsAClosedWindowDoes) {
   Start();
   const unsigned long window = FindWindow();
-  ASSERT_NE(window, 0u) << ReadFile(dir_ / "stderr.txt");
+  ASSERT_NE(window, 0u) << FileText(dir_ / "stderr.txt");
   ASSERT_TRUE(DestroyWindow(x_.display(), window));
   const auto code = program_.wait(30s);
-  ASSERT_TRUE(code) << ReadFile(dir_ / "stderr.txt");
-  EXPECT_EQ(*code, 255) << ReadFile(dir_ / "stderr.txt");
-  const std::string log = ReadFile(dir_ / "stderr.txt");
+  ASSERT_TRUE(code) << FileText(dir_ / "stderr.txt");
+  EXPECT_EQ(*code, 255) << FileText(dir_ / "stderr.txt");
+  const std::string log = FileText(dir_ / "stderr.txt");
   EXPECT_NE(log.find("tessaloop: the window was destroyed\n"), std::string::npos) << log;
   EXPECT_EQ(log.find("X Error"), std::string::npos) << log;
 }
@@ -864,7 +808,7 @@ TEST_F(SdlWindow, AMissingDisplayIsReportedWithANonZeroExit) {
   const auto code = program.wait(30s);
   ASSERT_TRUE(code);
   EXPECT_NE(*code, 0);
-  const std::string error = ReadFile(dir_ / "stderr.txt");
+  const std::string error = FileText(dir_ / "stderr.txt");
   // Named, tried again, then refused with SDL's reason.
   EXPECT_NE(error.find("tessaloop: cannot open the display :65000: "), std::string::npos) << error;
 }
