@@ -51,9 +51,12 @@ class Mpris : public ::testing::Test {
     if (!OnPath("dbus-daemon")) GTEST_SKIP() << "dbus-daemon is needed";
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
-    bus_daemon_.emplace(test_support::Spawn(
-        {"dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=3"}, {},
-        dir_.path() / "bus.txt", fds[1]));
+    // The bus's socket in the test's own folder: the daemon is killed at the end, and a socket
+    // it leaves in /tmp would stay there.
+    bus_daemon_.emplace(
+        test_support::Spawn({"dbus-daemon", "--session", "--nofork", "--nopidfile",
+                             "--address=unix:dir=" + dir_.path().string(), "--print-address=3"},
+                            {}, dir_.path() / "bus.txt", fds[1]));
     close(fds[1]);
     pollfd wait{fds[0], POLLIN, 0};
     char c = 0;
