@@ -60,12 +60,7 @@ void LiveCapture::detach(Machine& machine) {
   if (!retrace_log_.empty()) write_retrace_log();
   {
     std::lock_guard lock(mutex_);
-    if (video_ != nullptr && !stop_video_) {
-      stop_video_ = true;
-      video_on_ = false;
-    }
-    if (wav_ != nullptr) stop_sound_ = true;
-    quit_ = true;
+    ask_worker_to_finish();
   }
   wake_.notify_all();
   if (worker_.joinable()) worker_.join();
@@ -334,15 +329,19 @@ void LiveCapture::work() {
   }
 }
 
-void LiveCapture::close_files() noexcept {
-  std::unique_lock lock(mutex_);
-  if (!worker_.joinable()) return;
+void LiveCapture::ask_worker_to_finish() {
   if (video_ != nullptr && !stop_video_) {
     stop_video_ = true;
     video_on_ = false;
   }
   if (wav_ != nullptr) stop_sound_ = true;
   quit_ = true;
+}
+
+void LiveCapture::close_files() noexcept {
+  std::unique_lock lock(mutex_);
+  if (!worker_.joinable()) return;
+  ask_worker_to_finish();
   wake_.notify_all();
   // A disk that hangs must not keep the process: a few seconds, then it ends as it is.
   closed_wake_.wait_for(lock, std::chrono::seconds(5), [this] { return closed_; });

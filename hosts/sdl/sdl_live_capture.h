@@ -85,6 +85,8 @@ class LiveCapture final : public RetraceObserver {
   // What was done, or what could not be and why: on standard error and, for a few seconds, in
   // the window's title (where a user who started from the desktop's menu sees it).
   void confirm(const std::string& line);
+  // With the mutex held: every open capture to be closed, then the worker to end.
+  void ask_worker_to_finish();
   void work();
   void write_video(std::deque<Handed>& frames);
   void finish_video(std::uint64_t last_retrace);
