@@ -72,15 +72,17 @@ bool WaitUntilStarted(const fs::path& target, pid_t child) {
   return Started(target);
 }
 
-// What FFmpeg says of a file that ends in part of an .mkv's cluster or an .mp4's fragment: what a
-// process killed in the middle of writing one leaves (each is written at once, so the moment is
-// short, but the test's look at the file's size may catch it there).
+// What FFmpeg says of a file that ends in part of an .mkv's cluster, an .mp4's fragment or an
+// .avi's chunk (a sound chunk cut inside a sample frame): what a process killed in the middle of
+// writing one leaves (each is written at once, so the moment is short, but the test's look at the
+// file's size may catch it there).
 bool OnlyACutEnd(const std::string& errors) {
   std::istringstream lines(errors);
   std::string line;
   while (std::getline(lines, line)) {
     const bool cut = line.ends_with("File ended prematurely") || line.ends_with("partial file") ||
                      line.find("Invalid NAL unit size") != std::string::npos ||
+                     line.find("Invalid PCM packet") != std::string::npos ||
                      line.find("missing picture in access unit") != std::string::npos ||
                      line.find("Error splitting the input into NAL units") != std::string::npos ||
                      line.find("Invalid data found when processing input") != std::string::npos;
