@@ -8,10 +8,12 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "hosts/common/exit_codes.h"
@@ -73,19 +75,27 @@ bool WaitUntilStarted(const fs::path& target, pid_t child) {
 }
 
 // What FFmpeg says of a file that ends in part of an .mkv's cluster, an .mp4's fragment or an
-// .avi's chunk (a sound chunk cut inside a sample frame): what a process killed in the middle of
-// writing one leaves (each is written at once, so the moment is short, but the test's look at the
-// file's size may catch it there).
+// .avi's chunk (a picture's compressed data cut short, a sound chunk cut inside a sample frame):
+// what a process killed in the middle of writing one leaves (each is written at once, so the
+// moment is short, but the test's look at the file's size may catch it there).
+constexpr std::string_view cut_end_messages[] = {
+    "File ended prematurely",
+    "partial file",
+    "Invalid NAL unit size",
+    "missing picture in access unit",
+    "Error splitting the input into NAL units",
+    "Invalid PCM packet",
+    "inflate error",
+    "decompressed size",
+    "Invalid data found when processing input",
+};
+
 bool OnlyACutEnd(const std::string& errors) {
   std::istringstream lines(errors);
   std::string line;
   while (std::getline(lines, line)) {
-    const bool cut = line.ends_with("File ended prematurely") || line.ends_with("partial file") ||
-                     line.find("Invalid NAL unit size") != std::string::npos ||
-                     line.find("Invalid PCM packet") != std::string::npos ||
-                     line.find("missing picture in access unit") != std::string::npos ||
-                     line.find("Error splitting the input into NAL units") != std::string::npos ||
-                     line.find("Invalid data found when processing input") != std::string::npos;
+    const bool cut = std::any_of(std::begin(cut_end_messages), std::end(cut_end_messages),
+                                 [&](std::string_view m) { return line.find(m) != line.npos; });
     if (!cut) return false;
   }
   return true;
